@@ -1,11 +1,8 @@
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "base/result.h"
 
 namespace qovin {
 
@@ -25,24 +22,5 @@ std::string toValidUtf8(std::string_view text);
 // non-transitional; CheckHyphens off). With `beStrict` off, STD3 rules and DNS
 // length checks are off too. Returns nothing when the domain is invalid.
 std::optional<std::string> domainToAscii(std::string_view domain, bool beStrict);
-
-// A compiled regular expression with ICU semantics: case-sensitive, "." does
-// not match a line feed, \w is the UTS #18 word class. Thread-safe.
-class Regex {
- public:
-  static Result<Regex> compile(std::string_view pattern);
-
-  // Unanchored search anywhere in `text`; a "^" in the pattern anchors at the
-  // start of the whole text.
-  [[nodiscard]] bool search(std::string_view text) const;
-  [[nodiscard]] const std::string& source() const noexcept { return source_; }
-
- private:
-  struct Compiled;
-  Regex(std::string source, std::shared_ptr<const Compiled> compiled);
-
-  std::string source_;
-  std::shared_ptr<const Compiled> compiled_;
-};
 
 }  // namespace qovin

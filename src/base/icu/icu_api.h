@@ -37,4 +37,7 @@ struct IcuApi {
 // same error. Safe to call from any thread.
 Result<const IcuApi*> loadIcu();
 
+// The loaded table, for code that can only run after start-up loaded ICU.
+const IcuApi& icu();
+
 }  // namespace qovin

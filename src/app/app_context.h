@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app_config.h"
+#include "base/regex.h"
+#include "base/result.h"
+#include "base/semver.h"
+#include "window/window_types.h"
+
+namespace qovin {
+
+struct PackageRecord {
+  std::string name;
+  SemVer version;
+  std::string authors;
+  std::string description;
+};
+
+struct ShellScope {
+  std::optional<Regex> openPattern;
+  std::map<std::string, ShellCommandRule> namedCommands;
+};
+
+// Content compiled into the program. Empty: all content is remote.
+struct ContentSet {
+  std::map<std::string, std::vector<std::uint8_t>> files;
+  std::vector<std::string> globalHashes;
+  std::map<std::string, std::vector<std::string>> pageHashes;
+};
+
+struct AppContext {
+  std::shared_ptr<const AppConfig> config;
+  PackageRecord package;
+  std::optional<RgbaImage> defaultWindowIcon;
+  std::shared_ptr<const ContentSet> contentSet;
+  BridgePattern pattern = BridgePattern::Brownfield;
+  ShellScope shellScope;
+  std::optional<std::vector<std::uint8_t>> otherPlatformIcon;
+  std::optional<RgbaImage> trayIcon;
+};
+
+// The product's constants.
+inline constexpr const char* kProductName = "QOVIN智能助手";
+inline constexpr const char* kProductVersion = QOVIN_PRODUCT_VERSION;
+inline constexpr const char* kAppIdentifier = "com.ai-qovin.dev";
+inline constexpr const char* kPackageDescription = "Desktop host for the QOVIN AI assistant.";
+inline constexpr const char* kLinkOpenPattern = R"(^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+)";
+
+// Builds the immutable start-up context from the compiled-in constants. Fails
+// only if a constant is malformed; start-up treats that as fatal.
+Result<AppContext> buildAppContext();
+
+// The same, with another content base URL (tests and the test-only host).
+Result<AppContext> buildAppContext(std::string_view contentUrl);
+
+}  // namespace qovin

@@ -1,0 +1,39 @@
+#include "app/own_commands.h"
+
+#include "base/json_decode.h"
+
+namespace qovin {
+namespace {
+
+std::string argumentError(const std::string& key, const std::string& command, const std::string& fault) {
+  return "invalid args `" + key + "` for command `" + command + "`: " + fault;
+}
+
+void greet(CommandCall call) {
+  const auto& args = call.args;
+  const auto name = args.is_object() ? args.find("name") : args.end();
+  if (!args.is_object() || name == args.end()) {
+    std::move(call.reply).reject(argumentError("name", "greet", "command greet missing required key name"));
+    return;
+  }
+  if (!name->is_string()) {
+    std::move(call.reply).reject(argumentError("name", "greet", json::invalidType(*name, "a borrowed string")));
+    return;
+  }
+  std::move(call.reply)
+      .resolve("Hello, " + name->get_ref<const std::string&>() + "! You've been greeted from " + kGreetingHostWord +
+               "!");
+}
+
+}  // namespace
+
+void handleOwnCommand(CommandCall call) {
+  if (call.command == "greet") {
+    greet(std::move(call));
+    return;
+  }
+  const std::string text = "command " + call.command + " not found";
+  std::move(call.reply).reject(text);
+}
+
+}  // namespace qovin

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/url.h"
+#include "bridge/command_call.h"
+#include "bridge/origin_check.h"
+#include "window/native_window.h"
+#include "window/window_table.h"
+
+namespace qovin {
+
+// Where routed calls go. Every route answers each call exactly once.
+struct BridgeRoutes {
+  std::function<void(CommandCall)> ownCommands;
+  std::function<void(std::string module, CommandCall)> builtIns;
+  std::vector<std::function<void(const std::string& label, const std::string& url)>> pageLoadHooks;
+};
+
+// Receives the texts a page posts: decodes them, judges the page's origin and
+// routes the call. Main thread only.
+class BridgeReceiver {
+ public:
+  BridgeReceiver(Url contentBase, std::vector<RemoteAccessRule> remoteAccess, std::shared_ptr<ScriptRunner> runner,
+                 BridgeRoutes routes);
+
+  void receive(NativeWindow& window, std::string_view text);
+
+ private:
+  Url contentBase_;
+  RemoteAccessList remoteAccess_;
+  std::shared_ptr<ScriptRunner> runner_;
+  BridgeRoutes routes_;
+};
+
+// The console.error script for a message that could not be decoded.
+std::string buildDecodeErrorScript(const std::string& description);
+
+}  // namespace qovin

@@ -1,0 +1,44 @@
+#include "bridge/reply_script.h"
+
+#include "base/json_writer.h"
+
+namespace qovin {
+
+std::string embedJsonExpression(const std::string& jsonText) {
+  if (jsonText.size() <= kParseFormThreshold || (jsonText.front() != '{' && jsonText.front() != '[')) {
+    return jsonText;
+  }
+  static constexpr std::string_view kOpen = "JSON.parse('";
+  static constexpr std::string_view kClose = "')";
+  std::size_t escapes = 0;
+  for (const char c : jsonText) escapes += (c == '\'' || c == '\\') ? 1 : 0;
+  if (kOpen.size() + jsonText.size() + escapes + kClose.size() >= kParseFormLimit) return jsonText;
+
+  std::string expression;
+  expression.reserve(kOpen.size() + jsonText.size() + escapes + kClose.size());
+  expression += kOpen;
+  for (const char c : jsonText) {
+    if (c == '\'' || c == '\\') expression += '\\';
+    expression += c;
+  }
+  expression += kClose;
+  return expression;
+}
+
+std::string buildReplyScript(std::uint64_t callbackId, const nlohmann::json& value) {
+  const std::string name = "_" + std::to_string(callbackId);
+  const std::string expression = embedJsonExpression(json::toJsonText(value));
+  std::string script;
+  script.reserve(expression.size() + 256);
+  script += "(function(){var cb=window[\"";
+  script += name;
+  script += "\"];if(cb){cb(";
+  script += expression;
+  script += ")}else{console.warn(\"[QOVIN] No callback with id ";
+  script += std::to_string(callbackId);
+  script += " exists in this page; the page was probably reloaded while the host was still working on an "
+            "asynchronous call.\")}})()";
+  return script;
+}
+
+}  // namespace qovin

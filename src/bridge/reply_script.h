@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace qovin {
+
+// Objects and arrays whose JSON text is longer than this are embedded as
+// JSON.parse('…'), which engines parse much faster than a literal.
+inline constexpr std::size_t kParseFormThreshold = 10240;
+// Engines cap string length near 2^30; a parse form this long falls back to the literal.
+inline constexpr std::size_t kParseFormLimit = (std::size_t{1} << 30) - 2;
+
+// The expression that reproduces `jsonText` in the page: the text itself, or
+// the JSON.parse form for a long object or array.
+std::string embedJsonExpression(const std::string& jsonText);
+
+// The script that hands `value` to the page's callback "_<callbackId>", or
+// warns in the console when the page no longer has it (it was reloaded while
+// the host was still working on the call).
+std::string buildReplyScript(std::uint64_t callbackId, const nlohmann::json& value);
+
+}  // namespace qovin

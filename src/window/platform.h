@@ -1,0 +1,81 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/app_config.h"
+#include "base/result.h"
+#include "base/url.h"
+#include "window/native_window.h"
+#include "window/window_event.h"
+#include "window/window_types.h"
+
+namespace qovin {
+
+// A window made ready for creation: the entry plus everything the web view
+// host derived from it.
+struct PendingWindow {
+  WindowEntry entry;
+  Url contentAddress;
+  std::string windowOrigin;
+  std::vector<std::string> initializationScripts;  // in installation order
+  std::optional<std::filesystem::path> dataFolder;
+  std::optional<RgbaImage> icon;
+};
+
+// The core's side of a window: the backend reports to it on the main thread.
+class WindowListener {
+ public:
+  virtual ~WindowListener() = default;
+  // `event` is mutable so a close request's keep-open signal can be set.
+  virtual void onWindowEvent(const std::string& label, WindowEvent& event) = 0;
+  // A text the page posted on the native message channel (never one of the
+  // web view layer's own mouse texts, which the backend consumes).
+  virtual void onPageMessage(const std::string& label, std::string text) = 0;
+};
+
+// Runs work off the main thread. Thread-safe.
+class TaskPool {
+ public:
+  virtual ~TaskPool() = default;
+  virtual void spawn(std::function<void()> task) = 0;
+};
+
+// What a platform backend offers the core: the event loop, the main-thread
+// queue, the task pool, window creation, link opening and the per-user data
+// location. Only postToMainThread, isMainThread and taskPool may be called
+// from other threads.
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  [[nodiscard]] virtual bool isMainThread() const = 0;
+  // Queues `task` to run on the main thread; tasks run in posting order.
+  // Tasks posted after the loop ended are dropped.
+  virtual void postToMainThread(std::function<void()> task) = 0;
+  // The shared pool, created on first use.
+  virtual TaskPool& taskPool() = 0;
+
+  // Creates the native window and its web view, which starts loading the
+  // content address. The listener outlives every window.
+  virtual Result<std::unique_ptr<NativeWindow>> createWindow(const PendingWindow& pending,
+                                                             WindowListener& listener) = 0;
+
+  // Runs the event loop until an exit is requested; returns its status.
+  virtual int runLoop() = 0;
+  virtual void requestExit(int status) = 0;
+
+  // Opens `link` with the user's default handler, or with `program` (a name
+  // from the fixed program table). Blocking; called from a task.
+  virtual Status openLink(std::string_view link, std::optional<std::string_view> program) = 0;
+
+  // The user's local application-data folder, if the system has one.
+  [[nodiscard]] virtual std::optional<std::filesystem::path> localAppDataFolder() const = 0;
+};
+
+}  // namespace qovin

@@ -1,0 +1,47 @@
+#include "window/window_table.h"
+
+namespace qovin {
+
+Status WindowTable::insert(std::unique_ptr<NativeWindow> window) {
+  const std::string label = window->label();
+  if (windows_.count(label) != 0) return Error("a window with label `" + label + "` already exists");
+  windows_.emplace(label, std::move(window));
+  return {};
+}
+
+std::unique_ptr<NativeWindow> WindowTable::remove(const std::string& label) {
+  auto found = windows_.find(label);
+  if (found == windows_.end()) return nullptr;
+  auto window = std::move(found->second);
+  windows_.erase(found);
+  return window;
+}
+
+NativeWindow* WindowTable::find(const std::string& label) const {
+  auto found = windows_.find(label);
+  return found == windows_.end() ? nullptr : found->second.get();
+}
+
+std::vector<std::string> WindowTable::labels() const {
+  std::vector<std::string> result;
+  result.reserve(windows_.size());
+  for (const auto& [label, window] : windows_) result.push_back(label);
+  return result;
+}
+
+void WindowTable::runScript(const std::string& label, std::string script) {
+  if (platform_.isMainThread()) {
+    // A failure to run a script in a page is ignored by design: the page
+    // is gone or navigating, and nothing is retried.
+    if (NativeWindow* window = find(label)) (void)window->evaluateScript(script);
+    return;
+  }
+  std::weak_ptr<WindowTable> weak = weak_from_this();
+  platform_.postToMainThread([weak, label, script = std::move(script)] {
+    if (auto table = weak.lock()) {
+      if (NativeWindow* window = table->find(label)) (void)window->evaluateScript(script);
+    }
+  });
+}
+
+}  // namespace qovin

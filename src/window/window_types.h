@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qovin {
+
+// Everything a window reports is in physical pixels.
+struct PhysicalPosition {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  bool operator==(const PhysicalPosition&) const = default;
+};
+
+struct PhysicalSize {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  bool operator==(const PhysicalSize&) const = default;
+};
+
+struct MonitorInfo {
+  std::optional<std::string> name;
+  PhysicalSize size;
+  PhysicalPosition position;  // top-left corner on the desktop
+  double scaleFactor = 1.0;
+  bool operator==(const MonitorInfo&) const = default;
+};
+
+struct RgbaImage {
+  std::vector<std::uint8_t> pixels;  // straight RGBA, top row first
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+}  // namespace qovin

@@ -65,6 +65,10 @@ class FakePlatform : public Platform {
   // Waits for the pool, then drains the main-thread queue, until both are quiet.
   void settle();
 
+  std::size_t pendingCount() const {
+    std::lock_guard lock(mutex_);
+    return queue_.size();
+  }
   bool taskPoolCreated() const { return pool_ != nullptr; }
   std::vector<OpenedLink> openedLinks() const;
   std::vector<PendingWindow> createdWindows;  // what createWindow was given

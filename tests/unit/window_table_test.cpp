@@ -1,0 +1,75 @@
+#include <future>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "fake/fake_platform.h"
+#include "window/window_table.h"
+
+namespace qovin {
+namespace {
+
+class WindowTableTest : public ::testing::Test {
+ protected:
+  WindowTableTest() : table_(std::make_shared<WindowTable>(platform_)) {
+    auto window = std::make_unique<fake::FakeWindow>("main", fake::WindowState{});
+    window_ = window.get();
+    EXPECT_TRUE(table_->insert(std::move(window)).ok());
+  }
+  fake::FakePlatform platform_;
+  std::shared_ptr<WindowTable> table_;
+  fake::FakeWindow* window_;
+};
+
+TEST_F(WindowTableTest, LabelsAreUnique) {
+  const Status second = table_->insert(std::make_unique<fake::FakeWindow>("main", fake::WindowState{}));
+  ASSERT_FALSE(second.ok());
+  EXPECT_EQ(second.error().message, "a window with label `main` already exists");
+}
+
+TEST_F(WindowTableTest, ScriptsFromOtherThreadsRunOnTheMainThreadInPostingOrder) {
+  std::thread([&] {
+    table_->runScript("main", "one");
+    table_->runScript("main", "two");
+    table_->runScript("gone", "lost");
+  }).join();
+  EXPECT_TRUE(window_->scripts().empty());
+  platform_.runPending();
+  EXPECT_EQ(window_->scripts(), (std::vector<std::string>{"one", "two"}));
+}
+
+TEST_F(WindowTableTest, QueriesFromATaskAreAnsweredByTheMainThread) {
+  auto answer = std::async(std::launch::async, [&] {
+    return table_->onMainThread<std::string>([this](WindowTable& table) -> Result<std::string> {
+      EXPECT_TRUE(platform_.isMainThread());
+      return table.find("main")->label();
+    });
+  });
+  while (answer.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) platform_.runPending();
+  auto result = answer.get();
+  ASSERT_TRUE(result.ok());
+  EXPECT_EQ(result.value(), "main");
+}
+
+TEST_F(WindowTableTest, QueriesFailInsteadOfWaitingWhenTheLoopHasStopped) {
+  platform_.stopLoop();
+  auto result = std::async(std::launch::async, [&] {
+                  return table_->onMainThread<int>([](WindowTable&) -> Result<int> { return 1; });
+                }).get();
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().message, "the event loop has stopped");
+}
+
+TEST_F(WindowTableTest, QueuedQueryFailsWhenTheLoopStopsBeforeServingIt) {
+  auto late = std::async(std::launch::async, [&] {
+    return table_->onMainThread<int>([](WindowTable&) -> Result<int> { return 2; });
+  });
+  while (platform_.pendingCount() == 0) std::this_thread::sleep_for(std::chrono::microseconds(100));
+  platform_.stopLoop();
+  auto dropped = late.get();
+  ASSERT_FALSE(dropped.ok());
+  EXPECT_EQ(dropped.error().message, "the event loop has stopped");
+}
+
+}  // namespace
+}  // namespace qovin

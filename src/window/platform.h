@@ -17,6 +17,12 @@
 
 namespace qovin {
 
+// A failure the operating system reported: its own text and error code.
+struct OsError {
+  std::string message;
+  int code = 0;
+};
+
 // A window made ready for creation: the entry plus everything the web view
 // host derived from it.
 struct PendingWindow {
@@ -71,8 +77,10 @@ class Platform {
   virtual void requestExit(int status) = 0;
 
   // Opens `link` with the user's default handler, or with `program` (a name
-  // from the fixed program table). Blocking; called from a task.
-  virtual Status openLink(std::string_view link, std::optional<std::string_view> program) = 0;
+  // from the fixed program table). The core has checked the link against the
+  // scope and written every '"' as %22. Blocking; called from a task.
+  // Nothing on success, else the system's error text and code.
+  virtual std::optional<OsError> openLink(const std::string& link, const std::optional<std::string>& program) = 0;
 
   // The user's local application-data folder, if the system has one.
   [[nodiscard]] virtual std::optional<std::filesystem::path> localAppDataFolder() const = 0;

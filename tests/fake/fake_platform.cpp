@@ -99,11 +99,10 @@ void FakePlatform::requestExit(int status) {
   if (!exitStatus_) exitStatus_ = status;
 }
 
-Status FakePlatform::openLink(std::string_view link, std::optional<std::string_view> program) {
+std::optional<OsError> FakePlatform::openLink(const std::string& link, const std::optional<std::string>& program) {
   std::lock_guard lock(mutex_);
-  openedLinks_.push_back({std::string(link), program ? std::optional<std::string>(*program) : std::nullopt});
-  if (openLinkFailure) return *openLinkFailure;
-  return {};
+  openedLinks_.push_back({link, program});
+  return openLinkFailure;
 }
 
 std::vector<OpenedLink> FakePlatform::openedLinks() const {

@@ -55,7 +55,7 @@ class FakePlatform : public Platform {
   Result<std::unique_ptr<NativeWindow>> createWindow(const PendingWindow& pending, WindowListener& listener) override;
   int runLoop() override;
   void requestExit(int status) override;
-  Status openLink(std::string_view link, std::optional<std::string_view> program) override;
+  std::optional<OsError> openLink(const std::string& link, const std::optional<std::string>& program) override;
   std::optional<std::filesystem::path> localAppDataFolder() const override { return localAppData; }
 
   // Runs queued main-thread tasks until the queue is empty; returns how many ran.
@@ -76,7 +76,7 @@ class FakePlatform : public Platform {
   // Settable behaviour.
   std::optional<std::filesystem::path> localAppData;
   std::optional<std::string> createWindowFailure;
-  std::optional<Error> openLinkFailure;
+  std::optional<OsError> openLinkFailure;
   WindowState initialWindowState;
 
  private:

@@ -14,7 +14,13 @@ std::string member(const std::string& object, const std::string& name) {
 
 }  // namespace
 
-EventPageNames EventPageNames::draw() { return EventPageNames{randomUuidV4(), randomUuidV4()}; }
+Result<EventPageNames> EventPageNames::draw() {
+  auto store = randomUuidV4();
+  if (!store.ok()) return store.error();
+  auto delivery = randomUuidV4();
+  if (!delivery.ok()) return delivery.error();
+  return EventPageNames{std::move(store).value(), std::move(delivery).value()};
+}
 
 std::string buildListenScript(const EventPageNames& names, const std::string& event,
                               const std::optional<std::string>& windowLabel, std::uint32_t listenerId,

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "base/result.h"
+
 namespace qovin {
 
 // The two page globals of the event channel, drawn once per program run and
@@ -12,8 +14,8 @@ struct EventPageNames {
   std::string listenerStore;
   std::string deliveryFunction;
 
-  // Two fresh random version-4 UUIDs.
-  static EventPageNames draw();
+  // Two fresh random version-4 UUIDs from the system's random source.
+  static Result<EventPageNames> draw();
 };
 
 // Appends a listener record to the page's store, creating the store (a

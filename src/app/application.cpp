@@ -1,0 +1,76 @@
+#include "app/application.h"
+
+#include "app/own_commands.h"
+#include "window/content_address.h"
+
+namespace qovin {
+
+Application::Application(Platform& platform, std::shared_ptr<const AppContext> context, EventPageNames names)
+    : platform_(platform),
+      context_(std::move(context)),
+      windows_(std::make_shared<WindowTable>(platform)),
+      events_(std::make_shared<EventChannel>(windows_, std::move(names),
+                                             std::make_shared<FsScope>(context_->config->allowlist.fsScope))),
+      links_(std::make_shared<LinkOpener>(platform, context_->shellScope.openPattern)) {
+  dispatcher_ = std::make_unique<BuiltInDispatcher>(platform_, BuiltInServices{context_, windows_, events_, links_});
+  BridgeRoutes routes;
+  routes.ownCommands = handleOwnCommand;
+  routes.builtIns = [this](std::string module, CommandCall call) { dispatcher_->dispatch(module, std::move(call)); };
+  const auto& contentUrl = context_->config->build.contentUrl;
+  // Bundled content is served from the host scheme's own origin.
+  Url base = std::holds_alternative<Url>(contentUrl) ? std::get<Url>(contentUrl) : *Url::parse("https://host.localhost");
+  receiver_ = std::make_unique<BridgeReceiver>(std::move(base), context_->config->security.remoteAccess, windows_,
+                                               std::move(routes));
+}
+
+Result<std::unique_ptr<Application>> Application::start(Platform& platform, AppContext context) {
+  // Drawn once per run and shared by every window and page.
+  auto names = EventPageNames::draw();
+  if (!names.ok()) return names.error();
+  auto shared = std::make_shared<const AppContext>(std::move(context));
+  std::unique_ptr<Application> app(new Application(platform, shared, std::move(names).value()));
+  for (const auto& entry : shared->config->windows) {
+    Status opened = app->openWindow(entry);
+    if (!opened.ok()) return opened.error();
+  }
+  return app;
+}
+
+Status Application::openWindow(const WindowEntry& entry) {
+  const AppConfig& config = *context_->config;
+  PendingWindow pending;
+  pending.entry = entry;
+  auto address = resolveContentAddress(entry, config, windows_->contains(entry.label));
+  if (!address.ok()) return address.error();
+  pending.contentAddress = std::move(address).value();
+  pending.icon = context_->defaultWindowIcon;
+  pending.windowOrigin = windowOrigin(pending.contentAddress, config.security.httpScheme);
+  auto dataFolder = dataFolderFor(platform_.localAppDataFolder(), config.bundle.identifier);
+  if (!dataFolder.ok()) return dataFolder.error();
+  pending.dataFolder = std::move(dataFolder).value();
+  if (pending.dataFolder) {
+    Status created = ensureFolderExists(*pending.dataFolder);
+    if (!created.ok()) return created;
+  }
+
+  auto window = platform_.createWindow(pending, *this);
+  if (!window.ok()) return window.error();
+  return windows_->insert(std::move(window).value());
+}
+
+void Application::onWindowEvent(const std::string& label, WindowEvent& event) {
+  events_->onWindowEvent(label, event);
+  if (std::holds_alternative<window_event::Destroyed>(event)) {
+    // Only the last window's end asks the loop to exit; nothing here ever
+    // prevents that exit.
+    if (windows_->remove(label) != nullptr && windows_->empty()) platform_.requestExit(kExitNormal);
+  }
+}
+
+void Application::onPageMessage(const std::string& label, std::string text) {
+  if (NativeWindow* window = windows_->find(label)) receiver_->receive(*window, text);
+}
+
+std::string fatalReport(const Error& error) { return "error while running the application: " + error.describe(); }
+
+}  // namespace qovin

@@ -1,0 +1,154 @@
+// qovin-headless: the real core with in-memory windows, driven by JSON lines.
+// Lets browser tests and scripts exercise the bridge without a window system.
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "app/app_context.h"
+#include "app/application.h"
+#include "app/content_url.h"
+#include "headless/headless_platform.h"
+
+namespace {
+
+constexpr const char* kHelp = R"(usage: qovin-headless [--content-url URL]
+
+Runs the host core with in-memory windows configured as the product's
+(one window "main", the product's content URL unless --content-url is given).
+Input and output are JSON objects, one per line.
+
+Input:
+  {"window": "main", "url": "<current URL>", "text": "<text the page posted>"}
+      delivers a page text; the window shows <current URL> from now on.
+  {"window": "main", "event": "<name>", ...} raises a window event:
+      "resized" with "width", "height"; "moved" with "x", "y";
+      "close-requested"; "focused" with "focused" (true or false);
+      "scale-factor-changed" with "scaleFactor", "width", "height";
+      "theme-changed" with "theme" ("light" or "dark");
+      "file-drop" with "kind" ("hovered", "dropped" or "cancelled") and "paths";
+      "destroyed".
+Output:
+  {"window": "main", "script": "<script>"}   every script run in that page, in order
+  {"window": "main", "closed": true|false}   the outcome of a close request
+  {"open": {"path": "<link>", "with": <program or null>}}   a link handed to the system
+  {"exit": <status>}                          the program would exit
+  {"error": "<text>"}                         an input line that could not be used
+
+Asynchronous operations are answered as they finish. When the input ends,
+pending work is finished and the program exits with status 0.
+)";
+
+using qovin::headless::HeadlessWindow;
+using qovin::headless::LineWriter;
+using nlohmann::json;
+namespace we = qovin::window_event;
+
+std::optional<qovin::WindowEvent> windowEventFrom(const json& line, qovin::KeepOpenSignal& signal) {
+  const std::string name = line.value("event", "");
+  if (name == "resized") return we::Resized{{line.value("width", 0u), line.value("height", 0u)}};
+  if (name == "moved") return we::Moved{{line.value("x", 0), line.value("y", 0)}};
+  if (name == "close-requested") return we::CloseRequested{&signal};
+  if (name == "focused") return we::Focused{line.value("focused", true)};
+  if (name == "scale-factor-changed") {
+    return we::ScaleFactorChanged{line.value("scaleFactor", 1.0), {line.value("width", 0u), line.value("height", 0u)}};
+  }
+  if (name == "theme-changed") {
+    return we::ThemeChanged{line.value("theme", "light") == "dark" ? qovin::Theme::Dark : qovin::Theme::Light};
+  }
+  if (name == "file-drop") {
+    const std::string kind = line.value("kind", "");
+    const auto paths = line.value("paths", std::vector<std::string>{});
+    if (kind == "hovered") return we::FileDropHovered{paths};
+    if (kind == "dropped") return we::FileDropped{paths};
+    if (kind == "cancelled") return we::FileDropCancelled{};
+  }
+  if (name == "destroyed") return we::Destroyed{};
+  return std::nullopt;
+}
+
+void handleLine(qovin::Application& app, LineWriter& out, const std::string& text) {
+  const json line = json::parse(text, nullptr, false);
+  if (!line.is_object() || !line.contains("window") || !line["window"].is_string()) {
+    out.write({{"error", "expected an object with a \"window\" label"}});
+    return;
+  }
+  const std::string label = line["window"];
+  auto* window = dynamic_cast<HeadlessWindow*>(app.windows().find(label));
+  if (window == nullptr) {
+    out.write({{"error", "no window labelled " + label}});
+    return;
+  }
+  try {
+    if (line.contains("text")) {
+      if (line.contains("url")) window->state().currentUrl = line["url"].get<std::string>();
+      app.onPageMessage(label, line["text"].get<std::string>());
+      return;
+    }
+    qovin::KeepOpenSignal signal;
+    auto event = windowEventFrom(line, signal);
+    if (!event) {
+      out.write({{"error", "unknown event in: " + text}});
+      return;
+    }
+    const bool closeRequest = std::holds_alternative<we::CloseRequested>(*event);
+    app.onWindowEvent(label, *event);
+    if (closeRequest) {
+      out.write({{"window", label}, {"closed", !signal.requested()}});
+      if (!signal.requested()) {
+        qovin::WindowEvent destroyed = we::Destroyed{};
+        app.onWindowEvent(label, destroyed);
+      }
+    }
+  } catch (const json::exception& failure) {
+    out.write({{"error", std::string("bad input line: ") + failure.what()}});
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string contentUrl(qovin::contentBaseUrl());
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::cout << kHelp;
+      return 0;
+    }
+    if (arg == "--content-url" && i + 1 < argc) {
+      contentUrl = argv[++i];
+    } else {
+      std::cerr << "unknown argument " << arg << "\n" << kHelp;
+      return 2;
+    }
+  }
+
+  LineWriter out(std::cout);
+  qovin::headless::HeadlessPlatform platform(out);
+  auto context = qovin::buildAppContext(contentUrl);
+  if (!context.ok()) {
+    std::cerr << qovin::fatalReport(context.error()) << "\n";
+    return qovin::kExitStartupFailure;
+  }
+  auto app = qovin::Application::start(platform, std::move(context).value());
+  if (!app.ok()) {
+    std::cerr << qovin::fatalReport(app.error()) << "\n";
+    return qovin::kExitStartupFailure;
+  }
+  qovin::Application& application = *app.value();
+
+  // The reader thread only posts; every line is handled on the main thread.
+  std::thread reader([&] {
+    std::string text;
+    while (std::getline(std::cin, text)) {
+      if (text.empty()) continue;
+      platform.postToMainThread([&application, &out, text] { handleLine(application, out, text); });
+    }
+    platform.postToMainThread([&platform] { platform.inputEnded(); });
+  });
+  const int status = application.run();
+  out.write({{"exit", status}});
+  reader.detach();  // it may still be blocked reading; the process ends now
+  std::cout.flush();
+  std::_Exit(status);
+}

@@ -1,9 +1,13 @@
 // Runs the URL Standard's conformance cases (web-platform-tests format) against
 // our parser. The file comes from URL_TESTDATA when set, else the shared copy.
+// Every mismatching case is reported with all its wrong fields, so one run
+// shows the whole picture instead of stopping at the first bad case.
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -30,47 +34,84 @@ std::string describe(const nlohmann::json& testCase) {
   return text;
 }
 
+// Returns what is wrong with our result for one case; empty when it passes.
+std::vector<std::string> mismatches(const nlohmann::json& testCase) {
+  const bool failureExpected = testCase.value("failure", false);
+  std::optional<Url> base;
+  if (testCase.contains("base") && testCase["base"].is_string()) {
+    base = Url::parse(testCase["base"].get<std::string>());
+    if (!base) {
+      if (failureExpected) return {};
+      return {"base did not parse"};
+    }
+  }
+  const auto url = Url::parse(testCase["input"].get<std::string>(), base ? &*base : nullptr);
+  if (failureExpected) {
+    if (url) return {"expected failure, parsed as " + url->href()};
+    return {};
+  }
+  if (!url) return {"failed to parse, expected " + testCase["href"].dump()};
+
+  std::vector<std::string> wrong;
+  const auto check = [&](const char* field, const std::string& actual) {
+    if (!testCase.contains(field) || !testCase[field].is_string()) {
+      // Only the origin may be left out (the case file omits it for file URLs).
+      if (std::string(field) != "origin") wrong.push_back(std::string(field) + ": missing in the case file");
+      return;
+    }
+    const std::string expected = testCase[field].get<std::string>();
+    if (actual != expected) {
+      wrong.push_back(std::string(field) + ": got \"" + actual + "\", expected \"" + expected + "\"");
+    }
+  };
+  check("href", url->href());
+  check("origin", url->origin());
+  check("protocol", url->protocol());
+  check("username", url->username());
+  check("password", url->password());
+  check("host", url->host());
+  check("hostname", url->hostname());
+  check("port", url->port());
+  check("pathname", url->pathname());
+  check("search", url->search());
+  check("hash", url->hash());
+  // Serialising and parsing again must be stable.
+  const auto reparsed = Url::parse(url->href());
+  if (!reparsed) {
+    wrong.push_back("own serialisation " + url->href() + " did not parse");
+  } else if (reparsed->href() != url->href()) {
+    wrong.push_back("re-parse changed " + url->href() + " into " + reparsed->href());
+  }
+  return wrong;
+}
+
 TEST(UrlConformance, EveryCaseOfTheCaseFile) {
   std::ifstream in(caseFile());
   ASSERT_TRUE(in) << "cannot open " << caseFile();
-  const auto cases = nlohmann::json::parse(in);
-  int checked = 0;
+  const auto cases = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
+  ASSERT_TRUE(cases.is_array()) << caseFile() << " is not a JSON array";
+  int passed = 0;
+  int failed = 0;
+  int skipped = 0;
   for (const auto& testCase : cases) {
     if (!testCase.is_object()) continue;  // comments between cases
-    const std::string input = testCase["input"].get<std::string>();
-    if (knownExternalFailures().count(input) != 0) continue;
-    ++checked;
-    std::optional<Url> base;
-    if (testCase.contains("base") && testCase["base"].is_string()) {
-      base = Url::parse(testCase["base"].get<std::string>());
-      if (!base) {
-        EXPECT_TRUE(testCase.value("failure", false)) << describe(testCase) << ": base did not parse";
-        continue;
-      }
-    }
-    const auto url = Url::parse(input, base ? &*base : nullptr);
-    if (testCase.value("failure", false)) {
-      EXPECT_FALSE(url) << describe(testCase) << ": parsed as " << (url ? url->href() : "");
+    if (knownExternalFailures().count(testCase["input"].get<std::string>()) != 0) {
+      ++skipped;
       continue;
     }
-    ASSERT_TRUE(url) << describe(testCase) << ": failed to parse";
-    EXPECT_EQ(url->href(), testCase["href"]) << describe(testCase);
-    if (testCase.contains("origin")) EXPECT_EQ(url->origin(), testCase["origin"]) << describe(testCase);
-    EXPECT_EQ(url->protocol(), testCase["protocol"]) << describe(testCase);
-    EXPECT_EQ(url->username(), testCase["username"]) << describe(testCase);
-    EXPECT_EQ(url->password(), testCase["password"]) << describe(testCase);
-    EXPECT_EQ(url->host(), testCase["host"]) << describe(testCase);
-    EXPECT_EQ(url->hostname(), testCase["hostname"]) << describe(testCase);
-    EXPECT_EQ(url->port(), testCase["port"]) << describe(testCase);
-    EXPECT_EQ(url->pathname(), testCase["pathname"]) << describe(testCase);
-    EXPECT_EQ(url->search(), testCase["search"]) << describe(testCase);
-    EXPECT_EQ(url->hash(), testCase["hash"]) << describe(testCase);
-    // Serialising and parsing again must be stable.
-    const auto reparsed = Url::parse(url->href());
-    ASSERT_TRUE(reparsed) << describe(testCase) << ": own serialisation did not parse";
-    EXPECT_EQ(reparsed->href(), url->href()) << describe(testCase);
+    const auto wrong = mismatches(testCase);
+    if (wrong.empty()) {
+      ++passed;
+      continue;
+    }
+    ++failed;
+    std::string message = describe(testCase);
+    for (const auto& line : wrong) message += "\n    " + line;
+    ADD_FAILURE() << message;
   }
-  EXPECT_GT(checked, 0) << "no cases in " << caseFile();
+  std::cout << "URL conformance cases from " << caseFile() << ": " << passed << " pass, " << failed << " fail, "
+            << skipped << " skipped as known external failures\n";
+  EXPECT_GT(passed + failed, 0) << "no cases in " << caseFile();
 }
 
 }  // namespace

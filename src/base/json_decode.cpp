@@ -18,7 +18,7 @@ std::string decimal(Number value) {
   return ec == std::errc() ? std::string(buffer.data(), end) : std::string();
 }
 
-std::string quoted(std::string_view name) {
+std::string graveQuoted(std::string_view name) {
   std::string text = "`";
   text += name;
   text += '`';
@@ -54,11 +54,11 @@ std::string describeKind(const nlohmann::json& value) {
     case Json::value_t::boolean:
       return value.get<bool>() ? "boolean `true`" : "boolean `false`";
     case Json::value_t::number_integer:
-      return "integer " + quoted(decimal(value.get<std::int64_t>()));
+      return "integer " + graveQuoted(decimal(value.get<std::int64_t>()));
     case Json::value_t::number_unsigned:
-      return "integer " + quoted(decimal(value.get<std::uint64_t>()));
+      return "integer " + graveQuoted(decimal(value.get<std::uint64_t>()));
     case Json::value_t::number_float:
-      return "floating point " + quoted(decimal(value.get<double>()));
+      return "floating point " + graveQuoted(decimal(value.get<double>()));
     case Json::value_t::string:
       return "string " + quoteJsonString(value.get_ref<const std::string&>());
     case Json::value_t::array:
@@ -85,26 +85,26 @@ std::string invalidValue(const nlohmann::json& value, std::string_view expected)
   return text;
 }
 
-std::string missingField(std::string_view name) { return "missing field " + quoted(name); }
+std::string missingField(std::string_view name) { return "missing field " + graveQuoted(name); }
 
-std::string duplicateField(std::string_view name) { return "duplicate field " + quoted(name); }
+std::string duplicateField(std::string_view name) { return "duplicate field " + graveQuoted(name); }
 
 std::string unknownVariant(std::string_view name, std::span<const std::string_view> allowed) {
-  std::string text = "unknown variant " + quoted(name) + ", ";
+  std::string text = "unknown variant " + graveQuoted(name) + ", ";
   switch (allowed.size()) {
     case 0:
       return text + "there are no variants";
     case 1:
-      return text + "expected " + quoted(allowed[0]);
+      return text + "expected " + graveQuoted(allowed[0]);
     case 2:
-      return text + "expected " + quoted(allowed[0]) + " or " + quoted(allowed[1]);
+      return text + "expected " + graveQuoted(allowed[0]) + " or " + graveQuoted(allowed[1]);
     default:
       break;
   }
   text += "expected one of ";
   for (std::size_t i = 0; i < allowed.size(); ++i) {
     if (i > 0) text += ", ";
-    text += quoted(allowed[i]);
+    text += graveQuoted(allowed[i]);
   }
   return text;
 }

@@ -17,8 +17,15 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // nlohmann reads its input through this iterator, which leaves the address of
-// the next unread byte in `*mark`. That is how the reader knows where the
-// parser stands when a SAX callback fires: the callbacks carry no position.
+// the next unread byte in `mark` and sets `endSeen` once the parser has tried
+// to read past the last byte (nlohmann tests `current != end` before every
+// read). That is how the reader knows where the parser stands when a SAX
+// callback fires: the callbacks carry no position.
+struct ReadMark {
+  const char* next = nullptr;
+  bool endSeen = false;
+};
+
 class CountingIterator {
  public:
   using iterator_category = std::input_iterator_tag;
@@ -27,12 +34,12 @@ class CountingIterator {
   using pointer = const char*;
   using reference = const char&;
 
-  CountingIterator(const char* at, const char** mark) : at_(at), mark_(mark) {}
+  CountingIterator(const char* at, ReadMark* mark) : at_(at), mark_(mark) {}
 
   reference operator*() const { return *at_; }
   CountingIterator& operator++() {
     ++at_;
-    *mark_ = at_;
+    mark_->next = at_;
     return *this;
   }
   CountingIterator operator++(int) {
@@ -40,11 +47,15 @@ class CountingIterator {
     ++*this;
     return before;
   }
-  bool operator==(const CountingIterator& other) const { return at_ == other.at_; }
+  bool operator==(const CountingIterator& other) const {
+    const bool same = at_ == other.at_;
+    if (same) mark_->endSeen = true;
+    return same;
+  }
 
  private:
   const char* at_;
-  const char** mark_;
+  ReadMark* mark_;
 };
 
 // Converts byte offsets to lines and columns. Offsets asked for in increasing
@@ -110,18 +121,22 @@ std::string stringErrorText(std::string_view what) {
 class DocumentBuilder {
  public:
   DocumentBuilder(std::string_view text, const ReadOptions& options)
-      : text_(text), options_(options), cursor_(text.data()), namedSeen_(options.namedMembers.size(), false) {}
+      : text_(text), options_(options), mark_{text.data(), false}, namedSeen_(options.namedMembers.size(), false) {}
 
-  CountingIterator begin() { return CountingIterator(text_.data(), &cursor_); }
-  CountingIterator end() { return CountingIterator(text_.data() + text_.size(), &cursor_); }
+  CountingIterator begin() { return CountingIterator(text_.data(), &mark_); }
+  CountingIterator end() { return CountingIterator(text_.data() + text_.size(), &mark_); }
 
   // The SAX interface nlohmann expects.
   bool null() { return scalar(Json(nullptr), consumed()); }
   bool boolean(bool value) { return scalar(Json(value), consumed()); }
-  bool number_integer(std::int64_t value) { return scalar(Json(value), numberEnd()); }
   // nlohmann's lexer types every non-negative integer literal as unsigned and
   // every negative one as signed; the decoders rely on that (a u64 field
-  // accepts exactly the unsigned values).
+  // accepts exactly the unsigned values). "-0" is the one signed literal that
+  // is not negative: it becomes unsigned 0 too, as -0 === 0 for the page.
+  bool number_integer(std::int64_t value) {
+    if (value == 0) return scalar(Json(std::uint64_t{0}), numberEnd());
+    return scalar(Json(value), numberEnd());
+  }
   bool number_unsigned(std::uint64_t value) { return scalar(Json(value), numberEnd()); }
   bool number_float(double value, const std::string& /*literal*/) { return scalar(Json(value), numberEnd()); }
   bool string(std::string& value) { return scalar(Json(std::move(value)), consumed()); }
@@ -164,7 +179,7 @@ class DocumentBuilder {
 
   bool failed() const { return failure_.has_value(); }
   const Failure& failure() const { return *failure_; }
-  std::size_t consumed() const { return static_cast<std::size_t>(cursor_ - text_.data()); }
+  std::size_t consumed() const { return static_cast<std::size_t>(mark_.next - text_.data()); }
 
   ParsedDocument takeDocument() {
     ParsedDocument document;
@@ -182,12 +197,9 @@ class DocumentBuilder {
     return false;
   }
 
-  // A number token ends only once the lexer has read the byte after it (the
-  // lexer keeps that byte for the next token); a number always ends in a digit.
-  std::size_t numberEnd() const {
-    const std::size_t at = consumed();
-    return at > 0 && !isDigit(text_[at - 1]) ? at - 1 : at;
-  }
+  // The lexer knows a number has ended only after reading one byte past it
+  // (which it keeps for the next token), or after finding the text's end.
+  std::size_t numberEnd() const { return mark_.endSeen ? consumed() : consumed() - 1; }
 
   std::size_t skipSpace(std::size_t at) const {
     while (at < text_.size() && isSpace(text_[at])) ++at;
@@ -310,7 +322,7 @@ class DocumentBuilder {
 
   std::string_view text_;
   const ReadOptions& options_;
-  const char* cursor_;
+  ReadMark mark_;
   std::vector<bool> namedSeen_;
 
   Json root_;

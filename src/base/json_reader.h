@@ -85,7 +85,7 @@ class [[nodiscard]] ReadResult {
 
 // Parses one JSON text (RFC 8259; no byte order mark, comments or trailing
 // commas). Integer literals keep nlohmann's typing: non-negative ones that fit
-// uint64 are unsigned, negative ones that fit int64 signed ("-0" is signed 0),
+// uint64 are unsigned ("-0" included), negative ones that fit int64 signed,
 // all others floats; a float literal beyond the double range is an error.
 // Strings must be valid UTF-8 and their escapes must name whole code points.
 // Never throws.

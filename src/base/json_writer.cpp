@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/unicode.h"
 #include "base/utf8.h"
 
 namespace qovin::json {
@@ -42,12 +41,24 @@ void appendEscaped(std::string& out, std::string_view text) {
 }
 
 // Strings built from outside data may hold invalid UTF-8; the text must not.
+// Each maximal ill-formed subpart becomes one U+FFFD, as the Encoding
+// Standard's decoder (and so a page) would read it.
 void appendString(std::string& out, std::string_view text) {
   if (utf8::isValid(text)) {
     appendEscaped(out, text);
-  } else {
-    appendEscaped(out, toValidUtf8(text));
+    return;
   }
+  std::string repaired;
+  repaired.reserve(text.size() + 8);
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t start = pos;
+    if (utf8::next(text, pos) == utf8::kInvalid) {
+      utf8::append(repaired, utf8::kReplacement);
+    } else {
+      repaired.append(text.substr(start, pos - start));
+    }
+  }
+  appendEscaped(out, repaired);
 }
 
 template <typename Number>

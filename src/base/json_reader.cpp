@@ -261,12 +261,14 @@ class DocumentBuilder {
     const std::size_t endOffset = text_.size();
     const Expecting expecting = whatWasExpected();
     const std::size_t start = tokenStart(expecting);
-    const bool afterComma = last_ == LastToken::Value && (expecting == Expecting::Value || expecting == Expecting::Key);
+    const bool afterComma =
+        last_ == LastToken::Value && (expecting == Expecting::Value || expecting == Expecting::Key);
 
     if (start >= text_.size()) {
       switch (expecting) {
-        case Expecting::Value:
-          return Failure{last_ == LastToken::Open ? "EOF while parsing a list" : "EOF while parsing a value", endOffset};
+        case Expecting::Value:  // right after '[' a value or ']' may come
+          return Failure{last_ == LastToken::Open ? "EOF while parsing a list" : "EOF while parsing a value",
+                         endOffset};
         case Expecting::ArrayNext:
           return Failure{"EOF while parsing a list", endOffset};
         default:
@@ -314,9 +316,10 @@ class DocumentBuilder {
 
   std::size_t tokenStart(Expecting expecting) const {
     std::size_t at = skipSpace(lastEnd_);
-    const bool separated = (last_ == LastToken::Key && expecting == Expecting::Value) ||
-                           (last_ == LastToken::Value && (expecting == Expecting::Value || expecting == Expecting::Key));
-    if (separated) at = skipSpace(at + 1);
+    const bool afterColon = last_ == LastToken::Key && expecting == Expecting::Value;
+    const bool afterComma =
+        last_ == LastToken::Value && (expecting == Expecting::Value || expecting == Expecting::Key);
+    if (afterColon || afterComma) at = skipSpace(at + 1);
     return at;
   }
 

@@ -90,8 +90,8 @@ TEST(JsonDecode, ReadsStringFields) {
 }
 
 TEST(JsonDecode, ReadsUnsignedFields) {
-  const Json object = read(R"({"zero": 0, "max": 18446744073709551615, "u32max": 4294967295,
-                               "over32": 4294967296, "neg": -1, "float": 1.0, "text": "1", "big": 18446744073709551616})");
+  const Json object = read(R"({"zero": 0, "max": 18446744073709551615, "u32max": 4294967295, "over32": 4294967296,
+                               "neg": -1, "float": 1.0, "text": "1", "big": 18446744073709551616})");
   EXPECT_EQ(requiredU64(object, "zero").value(), 0u);
   EXPECT_EQ(requiredU64(object, "max").value(), 18446744073709551615u);
   EXPECT_EQ(requiredU64(object, "neg").error().message, "invalid value: integer `-1`, expected u64");

@@ -25,7 +25,8 @@ TEST(JsonWriter, EscapesOnlyQuoteBackslashAndControlCharacters) {
   EXPECT_EQ(quoteJsonString(R"(say "hi" \ bye)"), R"("say \"hi\" \\ bye")");
   EXPECT_EQ(quoteJsonString(""), R"("")");
   // '/', DEL, U+2028, U+2029 and everything else beyond ASCII pass unchanged.
-  const std::string plain = " !#$%&'()*+,-./09:;<=>?@AZ[]^_`az{|}~\x7F\xC3\xA9\xE2\x80\xA8\xE2\x80\xA9\xEF\xBF\xBF\xF0\x9F\x98\x80";
+  const std::string plain =
+      " !#$%&'()*+,-./09:;<=>?@AZ[]^_`az{|}~\x7F\xC3\xA9\xE2\x80\xA8\xE2\x80\xA9\xEF\xBF\xBF\xF0\x9F\x98\x80";
   EXPECT_EQ(quoteJsonString(plain), "\"" + plain + "\"");
 }
 

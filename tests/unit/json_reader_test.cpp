@@ -13,7 +13,8 @@ namespace {
 using Json = nlohmann::json;
 using namespace std::string_literals;
 
-std::string errorOf(std::string_view text, const ReadOptions& options = {}) {
+// The error message, or the accepted value's text.
+std::string outcomeOf(std::string_view text, const ReadOptions& options = {}) {
   const ReadResult read = readJson(text, options);
   if (read.ok()) return "accepted: " + read.document().value.dump();
   return read.error().message();
@@ -153,7 +154,7 @@ TEST(JsonReader, DescribesEachErrorWithItsPosition) {
       {"{\r\n  \"a\": 1,\r\n  \"b\" 2\r\n}", "expected `:` at line 3 column 7"},
       {"[\n\n", "EOF while parsing a list at line 3 column 0"},
   };
-  for (const auto& c : cases) EXPECT_EQ(errorOf(c.text), c.message) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(outcomeOf(c.text), c.message) << c.text;
 }
 
 // nlohmann's lexer takes a NUL byte between tokens for the end of its input;
@@ -169,7 +170,7 @@ TEST(JsonReader, RejectsNulBytesAnywhere) {
       {"7\0"s, "trailing characters at line 1 column 2"},
       {"\"a\0b\""s, "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
   };
-  for (const auto& [text, message] : cases) EXPECT_EQ(errorOf(text), message) << text.size();
+  for (const auto& [text, message] : cases) EXPECT_EQ(outcomeOf(text), message) << text.size();
 }
 
 TEST(JsonReader, RejectsIllFormedUtf8) {
@@ -186,28 +187,23 @@ TEST(JsonReader, RejectsIllFormedUtf8) {
       {"\xC3\xA9", "expected value at line 1 column 1"},                      // outside any string
       {"[1,\xE2\x80\xA8 2]", "expected value at line 1 column 4"},            // U+2028 is no whitespace
   };
-  for (const auto& [text, message] : cases) EXPECT_EQ(errorOf(text), message) << text;
+  for (const auto& [text, message] : cases) EXPECT_EQ(outcomeOf(text), message) << text;
 }
 
 TEST(JsonReader, NamedMembersMustNotRepeatInTheTopLevelObject) {
   ReadOptions options;
   options.namedMembers = {"cmd", "callback"};
-  EXPECT_EQ(errorOf(R"({"cmd":"a","x":1,"cmd":"b"})", options), "duplicate field `cmd` at line 1 column 22");
-  EXPECT_EQ(errorOf("{\n  \"callback\": 1,\n  \"callback\": 1\n}", options),
+  EXPECT_EQ(outcomeOf(R"({"cmd":"a","x":1,"cmd":"b"})", options), "duplicate field `cmd` at line 1 column 22");
+  EXPECT_EQ(outcomeOf("{\n  \"callback\": 1,\n  \"callback\": 1\n}", options),
             "duplicate field `callback` at line 3 column 12");
   // A repeat ends the parse at once, even before later syntax errors.
-  EXPECT_EQ(errorOf(R"({"cmd":1,"cmd" x)", options), "duplicate field `cmd` at line 1 column 14");
+  EXPECT_EQ(outcomeOf(R"({"cmd":1,"cmd" x)", options), "duplicate field `cmd` at line 1 column 14");
 
   // Other members, and named ones below the top level, keep their last value.
-  for (const std::string text : {R"({"x":1,"cmd":"a","x":2})", R"({"cmd":"a","x":{"cmd":1,"cmd":2}})"}) {
-    const ReadResult read = readJson(text, options);
-    ASSERT_TRUE(read.ok()) << text << ": " << read.error().message();
-  }
-  EXPECT_EQ(readJson(R"({"x":1,"cmd":"a","x":2})", options).document().value, Json::parse(R"({"cmd":"a","x":2})"));
-  EXPECT_EQ(readJson(R"({"cmd":"a","x":{"cmd":1,"cmd":[2]}})", options).document().value["x"],
-            Json::parse(R"({"cmd":[2]})"));
+  EXPECT_EQ(outcomeOf(R"({"x":1,"cmd":"a","x":2})", options), R"(accepted: {"cmd":"a","x":2})");
+  EXPECT_EQ(outcomeOf(R"({"cmd":"a","x":{"cmd":1,"cmd":[2]}})", options), R"(accepted: {"cmd":"a","x":{"cmd":[2]}})");
   // Without options nothing is named.
-  EXPECT_EQ(readJson(R"({"cmd":1,"cmd":2})").document().value, Json::parse(R"({"cmd":2})"));
+  EXPECT_EQ(outcomeOf(R"({"cmd":1,"cmd":2})"), R"(accepted: {"cmd":2})");
 }
 
 TEST(JsonReader, RecordsWhereTopLevelMembersEnd) {
@@ -258,8 +254,8 @@ TEST(JsonReader, LimitsNestingTo128Levels) {
   EXPECT_EQ(*inner, (Json{{"k", 0u}}));
 
   // The 129th level opens at byte 64 * 1 + 64 * 5 + 1.
-  EXPECT_EQ(errorOf(nested(129)), "recursion limit exceeded at line 1 column 385");
-  EXPECT_EQ(errorOf(std::string(129, '[')), "recursion limit exceeded at line 1 column 129");
+  EXPECT_EQ(outcomeOf(nested(129)), "recursion limit exceeded at line 1 column 385");
+  EXPECT_EQ(outcomeOf(std::string(129, '[')), "recursion limit exceeded at line 1 column 129");
 }
 
 TEST(JsonReader, StopsAtTheLimitOnHugeNesting) {
@@ -267,10 +263,10 @@ TEST(JsonReader, StopsAtTheLimitOnHugeNesting) {
   const ReadResult read = readJson(std::string(100000, '[') + std::string(100000, ']'));
   ASSERT_FALSE(read.ok());
   EXPECT_EQ(read.error(), (ParseError{"recursion limit exceeded", {129, 1, 129}}));
-  EXPECT_EQ(errorOf(std::string(100000, '{')), "key must be a string at line 1 column 2");
+  EXPECT_EQ(outcomeOf(std::string(100000, '{')), "key must be a string at line 1 column 2");
   std::string objects;
   for (int i = 0; i < 100000; ++i) objects += "{\"a\":";
-  EXPECT_EQ(errorOf(objects), "recursion limit exceeded at line 1 column 641");
+  EXPECT_EQ(outcomeOf(objects), "recursion limit exceeded at line 1 column 641");
 }
 
 TEST(JsonReader, ReadsHugeStrings) {
@@ -282,7 +278,7 @@ TEST(JsonReader, ReadsHugeStrings) {
   EXPECT_EQ(read.document().members.at(0).valueEnd.column, size + 9);
 
   text[size] = '\xFF';
-  EXPECT_EQ(errorOf(text), "invalid UTF-8 in string at line 1 column " + std::to_string(size + 1));
+  EXPECT_EQ(outcomeOf(text), "invalid UTF-8 in string at line 1 column " + std::to_string(size + 1));
 }
 
 // Every proper prefix of a document whose top level is a container is an

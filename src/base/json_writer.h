@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace qovin::json {
+
+// Compact JSON text of `value`, the form scripts run in pages receive.
+// Strings escape only what RFC 8259 requires: `"`, `\` and U+0000..U+001F,
+// the latter as \b \f \n \r \t where those exist and as \u00xx otherwise; every
+// other character, '/' and U+2028 included, is written as it is. Invalid UTF-8
+// in a string or key becomes U+FFFD, one per maximal ill-formed subpart. Floats
+// take the shortest text that reads back to the same double, and keep a
+// fraction or exponent so they read back as floats; a non-finite float is
+// written `null`. The walk is iterative, so any depth is safe. Never throws
+// except std::bad_alloc.
+std::string toJsonText(const nlohmann::json& value);
+
+// `text` as a JSON string literal, quotes included, escaped as above.
+std::string quoteJsonString(std::string_view text);
+
+}  // namespace qovin::json

@@ -20,9 +20,9 @@ void greet(CommandCall call) {
     std::move(call.reply).reject(argumentError("name", "greet", json::invalidType(*name, "a borrowed string")));
     return;
   }
-  std::move(call.reply)
-      .resolve("Hello, " + name->get_ref<const std::string&>() + "! You've been greeted from " + kGreetingHostWord +
-               "!");
+  const std::string greeting =
+      "Hello, " + name->get_ref<const std::string&>() + "! You've been greeted from " + kGreetingHostWord + "!";
+  std::move(call.reply).resolve(greeting);
 }
 
 }  // namespace

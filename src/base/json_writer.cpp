@@ -11,8 +11,6 @@
 namespace qovin::json {
 namespace {
 
-using Json = nlohmann::json;
-
 void appendEscaped(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
@@ -81,22 +79,23 @@ void appendFloat(std::string& out, double value) {
   if (text.find_first_of(".e") == std::string_view::npos) out += ".0";
 }
 
+template <typename Json>
 void appendScalar(std::string& out, const Json& value) {
   switch (value.type()) {
     case Json::value_t::boolean:
-      out += value.get<bool>() ? "true" : "false";
+      out += value.template get<bool>() ? "true" : "false";
       break;
     case Json::value_t::number_integer:
-      appendNumber(out, value.get<std::int64_t>());
+      appendNumber(out, value.template get<std::int64_t>());
       break;
     case Json::value_t::number_unsigned:
-      appendNumber(out, value.get<std::uint64_t>());
+      appendNumber(out, value.template get<std::uint64_t>());
       break;
     case Json::value_t::number_float:
-      appendFloat(out, value.get<double>());
+      appendFloat(out, value.template get<double>());
       break;
     case Json::value_t::string:
-      appendString(out, value.get_ref<const std::string&>());
+      appendString(out, value.template get_ref<const std::string&>());
       break;
     default:
       // null, and the binary and discarded kinds that JSON cannot express.
@@ -105,9 +104,8 @@ void appendScalar(std::string& out, const Json& value) {
   }
 }
 
-}  // namespace
-
-std::string toJsonText(const nlohmann::json& value) {
+template <typename Json>
+std::string writeJson(const Json& value) {
   struct Frame {
     const Json* container;
     Json::const_iterator next;
@@ -145,6 +143,12 @@ std::string toJsonText(const nlohmann::json& value) {
   }
   return out;
 }
+
+}  // namespace
+
+std::string toJsonText(const nlohmann::json& value) { return writeJson(value); }
+
+std::string toOrderedJsonText(const nlohmann::ordered_json& value) { return writeJson(value); }
 
 std::string quoteJsonString(std::string_view text) {
   std::string out;

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include <nlohmann/json.hpp>
 
@@ -17,6 +18,14 @@ namespace qovin::json {
 // written `null`. The walk is iterative, so any depth is safe. Never throws
 // except std::bad_alloc.
 std::string toJsonText(const nlohmann::json& value);
+// The same for values whose object members keep their insertion order (the
+// host's own answers, whose field order is part of what pages see).
+// (A template only so that other arguments still pick the overload above.)
+std::string toOrderedJsonText(const nlohmann::ordered_json& value);
+template <typename Json, std::enable_if_t<std::is_same_v<Json, nlohmann::ordered_json>, int> = 0>
+std::string toJsonText(const Json& value) {
+  return toOrderedJsonText(value);
+}
 
 // `text` as a JSON string literal, quotes included, escaped as above.
 std::string quoteJsonString(std::string_view text);

@@ -25,9 +25,13 @@ std::string embedJsonExpression(const std::string& jsonText) {
   return expression;
 }
 
-std::string buildReplyScript(std::uint64_t callbackId, const nlohmann::json& value) {
+std::string buildReplyScript(std::uint64_t callbackId, const nlohmann::ordered_json& value) {
+  return buildReplyScriptFromText(callbackId, json::toJsonText(value));
+}
+
+std::string buildReplyScriptFromText(std::uint64_t callbackId, const std::string& jsonText) {
   const std::string name = "_" + std::to_string(callbackId);
-  const std::string expression = embedJsonExpression(json::toJsonText(value));
+  const std::string expression = embedJsonExpression(jsonText);
   std::string script;
   script.reserve(expression.size() + 256);
   script += "(function(){var cb=window[\"";

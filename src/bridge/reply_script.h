@@ -21,6 +21,8 @@ std::string embedJsonExpression(const std::string& jsonText);
 // The script that hands `value` to the page's callback "_<callbackId>", or
 // warns in the console when the page no longer has it (it was reloaded while
 // the host was still working on the call).
-std::string buildReplyScript(std::uint64_t callbackId, const nlohmann::json& value);
+std::string buildReplyScript(std::uint64_t callbackId, const nlohmann::ordered_json& value);
+// The same, from the value's JSON text.
+std::string buildReplyScriptFromText(std::uint64_t callbackId, const std::string& jsonText);
 
 }  // namespace qovin

@@ -1,5 +1,6 @@
 #include "bridge/reply_target.h"
 
+#include "base/json_writer.h"
 #include "bridge/reply_script.h"
 
 namespace qovin {
@@ -9,18 +10,21 @@ ReplyTarget::ReplyTarget(ReplyTarget&& other) noexcept
       error_(other.error_) {}
 
 ReplyTarget::~ReplyTarget() {
-  if (runner_) answer(error_, "the host ended this call without an answer");
+  if (runner_) answer(error_, json::quoteJsonString("the host ended this call without an answer"));
 }
 
-void ReplyTarget::resolve(const nlohmann::json& value) && { answer(callback_, value); }
+void ReplyTarget::resolve(const nlohmann::ordered_json& value) && {
+  if (runner_) answer(callback_, json::toJsonText(value));
+}
 
-void ReplyTarget::reject(const nlohmann::json& value) && { answer(error_, value); }
+void ReplyTarget::reject(const nlohmann::ordered_json& value) && {
+  if (runner_) answer(error_, json::toJsonText(value));
+}
 
-void ReplyTarget::answer(std::uint64_t id, const nlohmann::json& value) {
-  if (!runner_) return;
+void ReplyTarget::answer(std::uint64_t id, const std::string& jsonText) {
   auto runner = std::move(runner_);
   runner_.reset();
-  runner->runScript(label_, buildReplyScript(id, value));
+  runner->runScript(label_, buildReplyScriptFromText(id, jsonText));
 }
 
 }  // namespace qovin

@@ -24,15 +24,17 @@ class ReplyTarget {
   ReplyTarget& operator=(const ReplyTarget&) = delete;
   ~ReplyTarget();
 
-  void resolve(const nlohmann::json& value) &&;
-  void reject(const nlohmann::json& value) &&;
+  // Values keep their object members in insertion order; a plain
+  // nlohmann::json converts implicitly (its members are sorted).
+  void resolve(const nlohmann::ordered_json& value) &&;
+  void reject(const nlohmann::ordered_json& value) &&;
 
   [[nodiscard]] const std::string& label() const noexcept { return label_; }
   [[nodiscard]] std::uint64_t callbackId() const noexcept { return callback_; }
   [[nodiscard]] std::uint64_t errorId() const noexcept { return error_; }
 
  private:
-  void answer(std::uint64_t id, const nlohmann::json& value);
+  void answer(std::uint64_t id, const std::string& jsonText);
 
   std::shared_ptr<ScriptRunner> runner_;  // null once answered or moved from
   std::string label_;

@@ -151,9 +151,9 @@ TEST_F(ReceiverTest, RemoteAccessRulesDecideForOtherOrigins) {
       // The scheme, when given, must match.
       {"http://partner.example/", R"({"cmd":"greet","name":"A","callback":1,"error":2})", 2,
        "Scope not defined for URL `http://partner.example/`" + docs},
-      // Domain matched by a rule for another window only.
+      // Some rule matched the window (though not this domain): the URL is named.
       {"https://other-window.example/", R"({"cmd":"greet","name":"A","callback":1,"error":2})", 2,
-       "Scope not defined for window `main`" + docs},
+       "Scope not defined for URL `https://other-window.example/`" + docs},
       // An IP address matches no rule.
       {"https://127.0.0.1/", R"({"cmd":"greet","name":"A","callback":1,"error":2})", 2,
        "Scope not defined for URL `https://127.0.0.1/`" + docs},
@@ -166,6 +166,15 @@ TEST_F(ReceiverTest, RemoteAccessRulesDecideForOtherOrigins) {
       EXPECT_EQ(reply.value.get<std::string>().rfind(c.textStart, 0), 0u) << reply.value;
     }
   }
+}
+
+TEST_F(ReceiverTest, ADomainRuleForAnotherWindowNamesTheWindow) {
+  remoteAccess_ = {RemoteAccessRule{std::nullopt, "other-window.example", {"settings"}, {}, true}};
+  rebuildReceiver();
+  window().state().currentUrl = "https://other-window.example/";
+  const auto reply = sendExpectingReply(R"({"cmd":"greet","name":"A","callback":1,"error":2})");
+  EXPECT_EQ(reply.value.get<std::string>().rfind("Scope not defined for window `main`. See https://", 0), 0u)
+      << reply.value;
 }
 
 TEST_F(ReceiverTest, RepliesFromOtherThreadsRunOnTheMainThreadInOrder) {

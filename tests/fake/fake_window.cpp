@@ -17,7 +17,7 @@ Result<std::optional<MonitorInfo>> FakeWindow::primaryMonitor() const {
 }
 
 Status FakeWindow::evaluateScript(const std::string& script) {
-  if (state_.failure) return Error(*state_.failure);
+  if (state_.scriptFailure) return Error(*state_.scriptFailure);
   scripts_.push_back(script);
   return {};
 }

@@ -31,9 +31,11 @@ struct WindowState {
   std::optional<std::size_t> currentMonitor = 0;  // index into monitors
   Theme theme = Theme::Light;
   std::string currentUrl;
-  // When set, every query and script fails with this text, as a window in
-  // the middle of being destroyed would.
+  // When set, every query fails with this text, as a window in the middle
+  // of being destroyed would.
   std::optional<std::string> failure;
+  // When set, running a script in the page fails with this text.
+  std::optional<std::string> scriptFailure;
 };
 
 // An in-memory window that records every script run in its page.
@@ -67,7 +69,7 @@ class FakeWindow : public NativeWindow {
   Result<std::optional<MonitorInfo>> primaryMonitor() const override;
   Result<std::vector<MonitorInfo>> availableMonitors() const override { return answer(state_.monitors); }
   Result<Theme> theme() const override { return answer(state_.theme); }
-  Result<std::string> currentUrl() const override { return answer(state_.currentUrl); }
+  Result<std::string> currentUrl() const override { return state_.currentUrl; }
   Status evaluateScript(const std::string& script) override;
   void destroy() override { destroyed_ = true; }
 

@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include "fake/app_fixture.h"
+
+namespace qovin {
+namespace {
+
+const std::string kAllowlistDocs = " not in the allowlist (https://docs.ai-qovin.com/host/configuration#allowlist)";
+std::string notAllowed(const std::string& feature) { return "'" + feature + "'" + kAllowlistDocs; }
+std::string absent(const std::string& module) {
+  return "The `" + module + "` module is not enabled. You must enable one of its APIs in the allowlist.";
+}
+
+struct Case {
+  std::string module;
+  std::string message;
+  bool resolved;
+  nlohmann::json value;
+};
+
+class BuiltInTest : public fake::AppFixture {
+ protected:
+  void expectAnswers(const std::vector<Case>& cases) {
+    for (const auto& c : cases) {
+      const auto reply = callBuiltIn(c.module, c.message);
+      EXPECT_EQ(reply.callbackId, c.resolved ? 1u : 2u) << c.module << " " << c.message;
+      EXPECT_EQ(reply.value, c.value) << c.module << " " << c.message;
+    }
+  }
+};
+
+TEST_F(BuiltInTest, AppAndNotificationAndModuleRefusals) {
+  expectAnswers({
+      {"App", R"({"cmd":"getAppName"})", true, "QOVIN智能助手"},
+      {"App", R"({"cmd":"getAppVersion"})", true, "0.0.8"},
+      {"App", R"({"cmd":"getHostVersion","extra":1})", true, "1.6.1"},
+      {"App", R"({"cmd":"show","anything":[1,2]})", false, notAllowed("app > show")},
+      {"App", R"({"cmd":"hide"})", false, notAllowed("app > hide")},
+      {"App", R"({"cmd":"foo"})", false,
+       "unknown variant `foo`, expected one of `getAppVersion`, `getAppName`, `getHostVersion`, `show`, `hide`"},
+      {"App", R"({})", false, "missing field `cmd`"},
+      {"App", R"("getAppName")", false, "invalid type: string \"getAppName\", expected internally tagged enum AppCmd"},
+      {"app", R"({"cmd":"getAppName"})", false, absent("app")},
+      {"Fs", R"({"cmd":"readFile","path":"/etc/passwd"})", false, absent("Fs")},
+      {"Dialog", R"({"cmd":"confirmDialog","message":"x"})", false, absent("Dialog")},
+      {"", R"({"cmd":"x"})", false, absent("")},
+      {"Notification", R"({"cmd":"requestNotificationPermission"})", true, "denied"},
+      {"Notification", R"({"cmd":"isNotificationPermissionGranted"})", true, false},
+      {"Notification", R"({"cmd":"notification","options":{"title":"t"}})", false, notAllowed("notification > all")},
+  });
+  // Nine module names pages commonly send, and an overwritten `module` key.
+  for (const char* module : {"Process", "Fs", "Os", "Path", "Dialog", "Cli", "Http", "GlobalShortcut", "Clipboard"}) {
+    EXPECT_EQ(callBuiltIn(module, R"({"cmd":"x"})").value, absent(module));
+  }
+  const auto overwritten = send(
+      R"({"cmd":"host","__hostModule":"App","module":"Fs","message":{"cmd":"getAppName"},"callback":1,"error":2})");
+  ASSERT_EQ(overwritten.size(), 1u);
+  EXPECT_EQ(fake::readReplyScript(overwritten[0])->value, "QOVIN智能助手");
+  const auto noMessage = send(R"({"cmd":"host","__hostModule":"App","callback":1,"error":2})");
+  ASSERT_EQ(noMessage.size(), 1u);
+  EXPECT_EQ(fake::readReplyScript(noMessage[0])->value, "missing field `message`");
+}
+
+TEST_F(BuiltInTest, WindowQueriesAndRefusals) {
+  auto manage = [](const std::string& type, const std::string& label = "") {
+    return R"({"cmd":"manage","data":{)" + label + R"("cmd":{"type":")" + type + R"("}}})";
+  };
+  expectAnswers({
+      {"Window", manage("innerSize"), true, {{"width", 1440}, {"height", 900}}},
+      {"Window", manage("outerPosition"), true, {{"x", 2}, {"y", 10}}},
+      {"Window", manage("scaleFactor"), true, 1.0},
+      {"Window", manage("isFocused"), true, true},
+      {"Window", manage("isMaximized"), true, false},
+      {"Window", manage("title"), true, "QOVIN智能助手"},
+      {"Window", manage("theme"), true, "light"},
+      {"Window", manage("innerSize", R"("label":"",)"), true, {{"width", 1440}, {"height", 900}}},
+      {"Window", manage("innerSize", R"("label":null,)"), true, {{"width", 1440}, {"height", 900}}},
+      {"Window", manage("innerSize", R"("label":"main",)"), true, {{"width", 1440}, {"height", 900}}},
+      {"Window", manage("innerSize", R"("label":"other",)"), false,
+       "webview not found: invalid label or it was closed"},
+      {"Window", manage("innerSize", R"("label":5,)"), false, "invalid type: integer `5`, expected a string"},
+      {"Window", manage("setTitle"), false, notAllowed("window > setTitle")},
+      {"Window", manage("setFocus"), false, notAllowed("window")},
+      {"Window", manage("toggleMaximize"), false, notAllowed("window > maximize and window > unmaximize")},
+      {"Window", manage("__toggleMaximize"), false, notAllowed("window > maximize and window > unmaximize")},
+      {"Window", manage("startDragging"), false, notAllowed("window > startDragging")},
+      {"Window", manage("__toggleDevtools"), false, notAllowed("devtools")},
+      {"Window", manage("close"), false, notAllowed("window > close")},
+      {"Window", manage("Window"), false, absent("Window")},
+      {"Window", R"({"cmd":"manage","data":{"cmd":{}}})", false, "missing field `type`"},
+      {"Window", R"({"cmd":"manage","data":{}})", false, "missing field `cmd`"},
+      {"Window", R"({"cmd":"manage"})", false, "missing field `data`"},
+      {"Window", R"({"cmd":"createWebview","data":{"options":{"url":"https://evil.example"}}})", false,
+       notAllowed("window > create")},
+      {"Window", R"({"cmd":"foo"})", false, notAllowed("window")},
+  });
+}
+
+TEST_F(BuiltInTest, MonitorObjectsKeepTheirFieldOrder) {
+  const auto scripts = send(
+      R"({"cmd":"host","__hostModule":"Window","message":{"cmd":"manage","data":{"cmd":{"type":"availableMonitors"}}},"callback":1,"error":2})");
+  ASSERT_EQ(scripts.size(), 1u);
+  EXPECT_NE(scripts[0].find(
+                R"([{"name":"Fake-1","size":{"width":1920,"height":1080},"position":{"x":0,"y":0},"scaleFactor":1.0}])"),
+            std::string::npos)
+      << scripts[0];
+}
+
+TEST_F(BuiltInTest, ShellOpenChecksProgramScopeAndNulBeforeTheSystem) {
+  const std::string scope =
+      "shell error: failed to open: Scoped command argument at position 0 was found, but failed regex validation "
+      R"(^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+)";
+  expectAnswers({
+      {"Shell", R"({"cmd":"open","path":"https://example.com/a b"})", true, nullptr},
+      {"Shell", R"({"cmd":"open","path":"https://ab"})", true, nullptr},
+      {"Shell", R"({"cmd":"open","path":"https://a"})", false, scope},
+      {"Shell", R"({"cmd":"open","path":"tel:+4930123"})", false, scope},
+      {"Shell", R"({"cmd":"open","path":"tel:4930123"})", true, nullptr},
+      {"Shell", R"({"cmd":"open","path":"mailto:ann@example.com"})", true, nullptr},
+      {"Shell", R"({"cmd":"open","path":"file:///etc/passwd"})", false, scope},
+      {"Shell", R"({"cmd":"open","path":"https://x.example/\"q\""})", true, nullptr},
+      {"Shell", R"({"cmd":"open","path":"https://ex\u0000ample"})", false,
+       "shell error: failed to open: Scoped shell IO error: path contains NUL byte(s)"},
+      {"Shell", R"({"cmd":"open","path":"https://example.com","with":"FireFox"})", true, nullptr},
+      {"Shell", R"({"cmd":"open","path":"https://example.com","with":"Google Chrome"})", true, nullptr},
+      {"Shell", R"({"cmd":"open","path":"ftp://outside","with":"netscape"})", false,
+       "unknown program name: netscape"},
+      {"Shell", R"({"cmd":"open","path":"https://example.com","with":null})", true, nullptr},
+      {"Shell", R"({"cmd":"open"})", false, "missing field `path`"},
+      {"Shell", R"({"cmd":"open","path":5})", false, "invalid type: integer `5`, expected a string"},
+      {"Shell", R"({"cmd":"execute","program":"sh","args":["-c","rm -rf /"]})", false,
+       notAllowed("shell > execute or shell > sidecar")},
+      {"Shell", R"({"cmd":"stdinWrite"})", false, notAllowed("shell > execute or shell > sidecar")},
+      {"Shell", R"({"cmd":"killChild"})", false, notAllowed("shell > execute or shell > sidecar")},
+  });
+  const auto opened = platform_.openedLinks();
+  std::vector<std::pair<std::string, std::optional<std::string>>> seen;
+  for (const auto& link : opened) seen.emplace_back(link.link, link.program);
+  EXPECT_EQ(seen, (std::vector<std::pair<std::string, std::optional<std::string>>>{
+                      {"https://example.com/a b", std::nullopt},
+                      {"https://ab", std::nullopt},
+                      {"tel:4930123", std::nullopt},
+                      {"mailto:ann@example.com", std::nullopt},
+                      {"https://x.example/%22q%22", std::nullopt},
+                      {"https://example.com", "firefox"},
+                      {"https://example.com", "google-chrome"},
+                      {"https://example.com", std::nullopt},
+                  }));
+}
+
+TEST_F(BuiltInTest, ShellOpenReportsTheSystemsRefusal) {
+  platform_.openLinkFailure = OsError{"No application is associated with the specified file", 1155};
+  EXPECT_EQ(callBuiltIn("Shell", R"({"cmd":"open","path":"mailto:ann@example.com"})").value,
+            "shell error: failed to open: Scoped shell IO error: No application is associated with the specified "
+            "file (os error 1155)");
+}
+
+TEST_F(BuiltInTest, HundredsOfOverlappingRequestsAreEachAnsweredOnce) {
+  mainWindow().clearScripts();
+  constexpr int kCalls = 600;
+  const char* messages[] = {
+      R"("App","message":{"cmd":"getAppName"})",
+      R"("Window","message":{"cmd":"manage","data":{"cmd":{"type":"innerSize"}}})",
+      R"("Window","message":{"cmd":"manage","data":{"cmd":{"type":"setTitle"}}})",
+      R"("Notification","message":{"cmd":"isNotificationPermissionGranted"})",
+  };
+  for (int i = 0; i < kCalls; ++i) {
+    app_->onPageMessage("main", R"({"cmd":"host","__hostModule":)" + std::string(messages[i % 4]) +
+                                    ",\"callback\":" + std::to_string(2 * i) + ",\"error\":" +
+                                    std::to_string(2 * i + 1) + "}");
+    if (i % 50 == 0) platform_.runPending();  // the main thread keeps serving queries meanwhile
+  }
+  platform_.settle();
+  std::map<std::uint64_t, int> answers;
+  for (const auto& script : mainWindow().scripts()) {
+    auto reply = fake::readReplyScript(script);
+    ASSERT_TRUE(reply) << script;
+    ++answers[reply->callbackId / 2];
+    const bool refused = (reply->callbackId / 2) % 4 == 2;
+    EXPECT_EQ(reply->callbackId % 2, refused ? 1u : 0u) << script;
+  }
+  ASSERT_EQ(answers.size(), static_cast<std::size_t>(kCalls));
+  for (const auto& [call, count] : answers) EXPECT_EQ(count, 1) << call;
+}
+
+TEST_F(BuiltInTest, QueriesInFlightWhenTheLoopStopsNeitherCrashNorHang) {
+  mainWindow().clearScripts();
+  for (int i = 0; i < 50; ++i) {
+    app_->onPageMessage(
+        "main",
+        R"({"cmd":"host","__hostModule":"Window","message":{"cmd":"manage","data":{"cmd":{"type":"title"}}},"callback":1,"error":2})");
+  }
+  platform_.stopLoop();
+  platform_.settle();  // every task ends: its question and its reply are dropped with the loop
+  EXPECT_TRUE(mainWindow().scripts().empty());
+}
+
+TEST_F(BuiltInTest, QueriesForAWindowBeingDestroyedFailWithItsText) {
+  mainWindow().state().failure = "the window is being destroyed";
+  const auto reply = callBuiltIn("Window", R"({"cmd":"manage","data":{"cmd":{"type":"innerSize"}}})");
+  EXPECT_EQ(reply.callbackId, 2u);
+  EXPECT_EQ(reply.value, "the window is being destroyed");
+}
+
+}  // namespace
+}  // namespace qovin

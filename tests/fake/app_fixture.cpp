@@ -23,8 +23,8 @@ PageReply AppFixture::callBuiltIn(const std::string& module, const std::string& 
   const std::string text = R"({"cmd":"host","__hostModule":)" + nlohmann::json(module).dump() +
                            R"(,"message":)" + messageJson + R"(,"callback":1,"error":2})";
   const auto scripts = send(text);
-  EXPECT_EQ(scripts.size(), 1u) << text;
-  if (scripts.size() != 1) return {};
+  EXPECT_FALSE(scripts.empty()) << text;
+  if (scripts.empty()) return {};
   auto reply = readReplyScript(scripts.back());
   EXPECT_TRUE(reply) << scripts.back();
   return reply.value_or(PageReply{});

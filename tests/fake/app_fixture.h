@@ -25,7 +25,8 @@ class AppFixture : public ::testing::Test {
   // Sends `text` from the main window's page, waits until all work is done,
   // and returns the scripts the page was given meanwhile.
   std::vector<std::string> send(const std::string& text);
-  // Sends a built-in request (callback 1, error 2) and returns its one reply.
+  // Sends a built-in request (callback 1, error 2) and returns its reply,
+  // the last script the page was given.
   PageReply callBuiltIn(const std::string& module, const std::string& messageJson);
   // Raises a window event on the main window and settles.
   std::vector<std::string> raise(WindowEvent event);

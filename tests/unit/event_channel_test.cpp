@@ -162,7 +162,8 @@ TEST_F(EventChannelTest, ListenInAPageThatCannotRunScriptsRegistersNothing) {
 }
 
 TEST_F(EventChannelTest, DestroyingTheLastWindowEndsTheLoopWithZero) {
-  raise(we::Destroyed{});
+  WindowEvent destroyed = we::Destroyed{};
+  app_->onWindowEvent("main", destroyed);
   EXPECT_EQ(app_->windows().find("main"), nullptr);
   EXPECT_EQ(platform_.runLoop(), 0);
 }

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake make g++ python3 pkg-config
-  nlohmann-json3-dev libicu-dev libgtest-dev googletest
+  nlohmann-json3-dev libicu-dev libgtest-dev googletest libglib2.0-dev
   g++-mingw-w64-x86-64-posix mingw-w64-tools
 )
 

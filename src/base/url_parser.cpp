@@ -196,13 +196,7 @@ bool UrlParser::relative(int c) {
   copyAuthorityFromBase();
   url_.path_ = base_->path_;
   url_.query_ = base_->query_;
-  if (c == '?') {
-    url_.query_.emplace();
-    state_ = State::Query;
-  } else if (c == '#') {
-    url_.fragment_.emplace();
-    state_ = State::Fragment;
-  } else if (c != kEof) {
+  if (!enterQueryOrFragment(c) && c != kEof) {
     url_.query_.reset();
     shortenPath();
     state_ = State::Path;

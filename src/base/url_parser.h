@@ -85,6 +85,9 @@ class UrlParser {
   [[nodiscard]] bool isSlash(int c) const noexcept { return c == '/' || (c == '\\' && special()); }
   void copyAuthorityFromBase();
   void shortenPath();
+  // "?" starts the query and "#" the fragment from several states; true
+  // when `c` was one of them.
+  bool enterQueryOrFragment(int c);
 
   std::string input_;
   const Url* base_;

@@ -62,13 +62,7 @@ bool UrlParser::file(int c) {
   url_.host_ = base_->host_;
   url_.path_ = base_->path_;
   url_.query_ = base_->query_;
-  if (c == '?') {
-    url_.query_.emplace();
-    state_ = State::Query;
-  } else if (c == '#') {
-    url_.fragment_.emplace();
-    state_ = State::Fragment;
-  } else if (c != kEof) {
+  if (!enterQueryOrFragment(c) && c != kEof) {
     url_.query_.reset();
     if (!startsWithWindowsDriveLetter(pointer_)) {
       shortenPath();
@@ -134,17 +128,25 @@ bool UrlParser::pathStart(int c) {
   if (special()) {
     state_ = State::Path;
     if (c != '/' && c != '\\') --pointer_;
-  } else if (c == '?') {
-    url_.query_.emplace();
-    state_ = State::Query;
-  } else if (c == '#') {
-    url_.fragment_.emplace();
-    state_ = State::Fragment;
-  } else if (c != kEof) {
+  } else if (!enterQueryOrFragment(c) && c != kEof) {
     state_ = State::Path;
     if (c != '/') --pointer_;
   }
   return true;
+}
+
+bool UrlParser::enterQueryOrFragment(int c) {
+  if (c == '?') {
+    url_.query_.emplace();
+    state_ = State::Query;
+    return true;
+  }
+  if (c == '#') {
+    url_.fragment_.emplace();
+    state_ = State::Fragment;
+    return true;
+  }
+  return false;
 }
 
 void UrlParser::shortenPath() {
@@ -170,13 +172,7 @@ bool UrlParser::path(int c) {
     url_.path_.push_back(std::move(buffer_));
   }
   buffer_.clear();
-  if (c == '?') {
-    url_.query_.emplace();
-    state_ = State::Query;
-  } else if (c == '#') {
-    url_.fragment_.emplace();
-    state_ = State::Fragment;
-  }
+  enterQueryOrFragment(c);
   return true;
 }
 

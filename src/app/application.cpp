@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "app/own_commands.h"
+#include "bridge/page_scripts.h"
 #include "window/content_address.h"
 
 namespace qovin {
@@ -44,6 +45,9 @@ Status Application::openWindow(const WindowEntry& entry) {
   if (!address.ok()) return address.error();
   pending.contentAddress = std::move(address).value();
   pending.icon = context_->defaultWindowIcon;
+  PageScriptOptions scripts{events_->pageNames(), windows_->labels(), entry.label,
+                            config.security.freezePrototype ? FreezePrototype::On : FreezePrototype::Off};
+  pending.initializationScripts = pageInitializationScripts(platform_.nativePost(), scripts);
   pending.windowOrigin = windowOrigin(pending.contentAddress, config.security.httpScheme);
   auto dataFolder = dataFolderFor(platform_.localAppDataFolder(), config.bundle.identifier);
   if (!dataFolder.ok()) return dataFolder.error();

@@ -23,6 +23,12 @@ struct OsError {
   int code = 0;
 };
 
+// How the page's `window.ipc` reaches a backend's native message channel.
+enum class NativePost {
+  WebView2,   // window.chrome.webview.postMessage
+  WebKitGtk,  // the script message handler "qovin" (window.webkit.messageHandlers)
+};
+
 // A window made ready for creation: the entry plus everything the web view
 // host derived from it.
 struct PendingWindow {
@@ -61,6 +67,9 @@ class Platform {
   virtual ~Platform() = default;
 
   [[nodiscard]] virtual bool isMainThread() const = 0;
+  // The native post call this backend's web view offers the page; it decides
+  // the form of the web view layer's script.
+  [[nodiscard]] virtual NativePost nativePost() const = 0;
   // Queues `task` to run on the main thread; tasks run in posting order.
   // Tasks posted after the loop ended are dropped.
   virtual void postToMainThread(std::function<void()> task) = 0;

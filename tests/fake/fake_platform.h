@@ -50,6 +50,7 @@ class FakePlatform : public Platform {
   FakePlatform();
 
   bool isMainThread() const override { return std::this_thread::get_id() == mainThread_; }
+  NativePost nativePost() const override { return nativePostKind; }
   void postToMainThread(std::function<void()> task) override;
   TaskPool& taskPool() override;
   Result<std::unique_ptr<NativeWindow>> createWindow(const PendingWindow& pending, WindowListener& listener) override;
@@ -78,6 +79,7 @@ class FakePlatform : public Platform {
   std::optional<std::string> createWindowFailure;
   std::optional<OsError> openLinkFailure;
   WindowState initialWindowState;
+  NativePost nativePostKind = NativePost::WebView2;
 
  private:
   std::thread::id mainThread_;

@@ -42,7 +42,7 @@ Result<std::unique_ptr<NativeWindow>> HeadlessPlatform::createWindow(const Pendi
   fake::WindowState state;
   state.title = pending.entry.title;
   state.currentUrl = pending.contentAddress.href();
-  return std::unique_ptr<NativeWindow>(std::make_unique<HeadlessWindow>(pending.entry.label, state, out_));
+  return std::unique_ptr<NativeWindow>(std::make_unique<HeadlessWindow>(pending.entry.label, state, pending.initializationScripts, out_));
 }
 
 bool HeadlessPlatform::idle() {

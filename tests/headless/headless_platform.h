@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -32,11 +33,17 @@ class LineWriter {
 // A window without a window system: its page is whoever reads our output.
 class HeadlessWindow : public fake::FakeWindow {
  public:
-  HeadlessWindow(std::string label, fake::WindowState state, LineWriter& out)
-      : FakeWindow(std::move(label), std::move(state)), out_(out) {}
+  HeadlessWindow(std::string label, fake::WindowState state, std::vector<std::string> initializationScripts,
+                 LineWriter& out)
+      : FakeWindow(std::move(label), std::move(state)),
+        initializationScripts_(std::move(initializationScripts)),
+        out_(out) {}
   Status evaluateScript(const std::string& script) override;
+  // What the host had this window install into each of its documents.
+  const std::vector<std::string>& initializationScripts() const { return initializationScripts_; }
 
  private:
+  std::vector<std::string> initializationScripts_;
   LineWriter& out_;
 };
 
@@ -48,6 +55,8 @@ class HeadlessPlatform : public Platform {
   ~HeadlessPlatform() override;
 
   bool isMainThread() const override { return std::this_thread::get_id() == mainThread_; }
+  // The browser tests stand in for WebView2, the product's engine.
+  NativePost nativePost() const override { return NativePost::WebView2; }
   void postToMainThread(std::function<void()> task) override;
   TaskPool& taskPool() override;
   Result<std::unique_ptr<NativeWindow>> createWindow(const PendingWindow& pending, WindowListener& listener) override;

@@ -12,13 +12,23 @@
 
 namespace {
 
-constexpr const char* kHelp = R"(usage: qovin-headless [--content-url URL]
+constexpr const char* kHelp = R"(usage: qovin-headless [--content-url URL] [--print-scripts]
 
 Runs the host core with in-memory windows configured as the product's
 (one window "main", the product's content URL unless --content-url is given).
 Input and output are JSON objects, one per line.
 
+  --print-scripts   prints {"scripts": [...]}: the scripts window "main"
+                    installs into each of its documents, in order (the web
+                    view layer's first, in its WebView2 form), then exits.
+                    The event channel's two page names in them are drawn anew
+                    on every run; a page that talks to a running host takes
+                    its scripts from that host ("query" below).
+
 Input:
+  {"window": "main", "query": "scripts"}
+      answers {"window": "main", "scripts": [...]}, the list --print-scripts
+      prints, as this run installs it.
   {"window": "main", "url": "<current URL>", "text": "<text the page posted>"}
       delivers a page text; the window shows <current URL> from now on.
   {"window": "main", "event": "<name>", ...} raises a window event:
@@ -30,6 +40,7 @@ Input:
       "destroyed".
 Output:
   {"window": "main", "script": "<script>"}   every script run in that page, in order
+  {"window": "main", "scripts": [...]}       the answer to a "scripts" query
   {"window": "main", "closed": true|false}   the outcome of a close request
   {"open": {"path": "<link>", "with": <program or null>}}   a link handed to the system
   {"exit": <status>}                          the program would exit
@@ -80,6 +91,14 @@ void handleLine(qovin::Application& app, LineWriter& out, const std::string& tex
     return;
   }
   try {
+    if (line.contains("query")) {
+      if (line["query"] != "scripts") {
+        out.write({{"error", "unknown query in: " + text}});
+        return;
+      }
+      out.write({{"window", label}, {"scripts", window->initializationScripts()}});
+      return;
+    }
     if (line.contains("text")) {
       if (line.contains("url")) window->state().currentUrl = line["url"].get<std::string>();
       app.onPageMessage(label, line["text"].get<std::string>());
@@ -109,6 +128,7 @@ void handleLine(qovin::Application& app, LineWriter& out, const std::string& tex
 
 int main(int argc, char** argv) {
   std::string contentUrl(qovin::contentBaseUrl());
+  bool printScripts = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -117,6 +137,8 @@ int main(int argc, char** argv) {
     }
     if (arg == "--content-url" && i + 1 < argc) {
       contentUrl = argv[++i];
+    } else if (arg == "--print-scripts") {
+      printScripts = true;
     } else {
       std::cerr << "unknown argument " << arg << "\n" << kHelp;
       return 2;
@@ -136,6 +158,15 @@ int main(int argc, char** argv) {
     return qovin::kExitStartupFailure;
   }
   qovin::Application& application = *app.value();
+  if (printScripts) {
+    const auto* main = dynamic_cast<const HeadlessWindow*>(application.windows().find("main"));
+    if (main == nullptr) {
+      std::cerr << "no window labelled main\n";
+      return 1;
+    }
+    out.write({{"scripts", main->initializationScripts()}});
+    return 0;
+  }
 
   // The reader thread only posts; every line is handled on the main thread.
   std::thread reader([&] {

@@ -4,7 +4,7 @@
 
 const assert = require('node:assert/strict');
 const { after, before, describe, test } = require('node:test');
-const { Session, launchBrowser } = require('./harness');
+const { Session, closeSessions, launchBrowser } = require('./harness');
 
 const ALLOWLIST = ' not in the allowlist (https://docs.ai-qovin.com/host/configuration#allowlist)';
 const DIALOG_ABSENT = 'The `Dialog` module is not enabled. You must enable one of its APIs in the allowlist.';
@@ -55,6 +55,7 @@ before(async () => {
   browser = await launchBrowser();
 });
 after(async () => {
+  await closeSessions();
   await browser.close();
 });
 

@@ -5,7 +5,7 @@
 const assert = require('node:assert/strict');
 const { execFileSync } = require('node:child_process');
 const { after, before, describe, test } = require('node:test');
-const { ORIGIN, Session, launchBrowser } = require('./harness');
+const { ORIGIN, Session, closeSessions, launchBrowser } = require('./harness');
 
 const PAGE = '<!doctype html><title>app</title><body><p>app</p></body>';
 const UUID_V4 = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
@@ -15,6 +15,7 @@ before(async () => {
   browser = await launchBrowser();
 });
 after(async () => {
+  await closeSessions();
   await browser.close();
 });
 
@@ -74,7 +75,14 @@ describe('page-side names', () => {
       [names.eventNames[0]]: { ...fixed, kind: 'function' },
     });
     assert.equal(names.eventNames.length, 1);
-    assert.deepEqual(names.plain, { __HOST_INVOKE__: plain, Notification: plain, alert: plain, confirm: plain });
+    // Assigned, so the engine's own attributes stay: its Notification
+    // interface is not enumerable.
+    assert.deepEqual(names.plain, {
+      __HOST_INVOKE__: plain,
+      Notification: { ...plain, enumerable: false },
+      alert: plain,
+      confirm: plain,
+    });
     // print stays the engine's own outside macOS.
     assert.deepEqual(names.replaced, [['Notification', true], ['alert', true], ['confirm', true], ['print', false]]);
     assert.deepEqual(names.hostMembers, [
@@ -235,6 +243,9 @@ describe('__HOST_INVOKE__', () => {
 
   test('a reply that arrives after a reload only warns on the console', async () => {
     const session = await openApp();
+    // Nothing of the first document may still be on its way to it.
+    await session.until(() => session.messages().length === 2, 'the start-up messages');
+    await session.settle();
     session.hold();
     await session.page.evaluate(() => {
       window.__HOST_INVOKE__('greet', { name: 'late' });

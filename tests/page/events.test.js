@@ -4,7 +4,7 @@
 
 const assert = require('node:assert/strict');
 const { after, before, test } = require('node:test');
-const { Session, launchBrowser } = require('./harness');
+const { Session, closeSessions, launchBrowser } = require('./harness');
 
 const PAGE = `<!doctype html><body><script>
   window.heard = [];
@@ -31,6 +31,7 @@ before(async () => {
   browser = await launchBrowser();
 });
 after(async () => {
+  await closeSessions();
   await browser.close();
 });
 

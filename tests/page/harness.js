@@ -36,7 +36,8 @@ function launchBrowser() {
   });
 }
 
-async function until(condition, what, timeoutMs = 5000) {
+// Generous: the machine may be busy compiling while the tests run.
+async function until(condition, what, timeoutMs = 15000) {
   const deadline = Date.now() + timeoutMs;
   for (;;) {
     const value = await condition();
@@ -105,6 +106,9 @@ function installInPage({ scripts, install }) {
   });
 }
 
+// Sessions a failed test left open; closed by closeSessions().
+const openSessions = new Set();
+
 // A browser page of the application, wired to its own host process.
 class Session {
   static async open(browser, { pages, userAgent, install = 'loading' } = {}) {
@@ -114,6 +118,7 @@ class Session {
     const context = await browser.newContext(userAgent ? { userAgent } : {});
     const page = await context.newPage();
     const session = new Session(host, context, page, scripts);
+    openSessions.add(session);
     await page.route(ORIGIN + '/**', (route) => {
       const body = (pages || {})[new URL(route.request().url()).pathname];
       if (body === undefined) return route.fulfill({ status: 404, body: 'not found' });
@@ -205,6 +210,15 @@ class Session {
     return until(find, 'the reply to ' + JSON.stringify(message));
   }
 
+  // Waits until the host has answered every call the page made so far (the
+  // page-load signal is never answered) and the page has run the answers.
+  async settle() {
+    for (const message of this.messages()) {
+      if (message.cmd !== '__initialized') await this.replyTo(message);
+    }
+    await this.evaluation;
+  }
+
   opened() {
     return this.host.lines.filter((line) => line.open).map((line) => line.open);
   }
@@ -222,9 +236,20 @@ class Session {
   }
 
   async close() {
+    openSessions.delete(this);
     await this.context.close();
     assert.equal(await this.host.close(), 0);
   }
 }
 
-module.exports = { ORIGIN, HostProcess, Session, launchBrowser, until };
+// For an `after` hook: a test that failed half-way must not leave a host
+// process behind, which would keep the test file from ever ending.
+async function closeSessions() {
+  for (const session of openSessions) {
+    openSessions.delete(session);
+    await session.context.close().catch(() => {});
+    session.host.child.kill();
+  }
+}
+
+module.exports = { ORIGIN, HostProcess, Session, closeSessions, launchBrowser, until };

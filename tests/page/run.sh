@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Runs the page-side script tests: headless Chromium against the real host
+# core in the given qovin-headless binary. Installs what they need first:
+# Debian's chromium when /usr/bin/chromium is missing, and the pinned npm
+# packages (npm ci). Never downloads a browser of its own.
+# Usage: tests/page/run.sh PATH/TO/qovin-headless
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")" && pwd)"
+if [ $# -ne 1 ]; then
+  echo "usage: $0 PATH/TO/qovin-headless" >&2
+  exit 2
+fi
+binary="$(realpath "$1")"
+if [ ! -x "$binary" ]; then
+  echo "$0: not an executable: $binary" >&2
+  exit 2
+fi
+
+node_major="$(node -p 'process.versions.node.split(".")[0]' 2>/dev/null || echo 0)"
+if [ "$node_major" -lt 20 ]; then
+  echo "$0: Node.js 20 or later is needed (playwright-core requires it)" >&2
+  exit 2
+fi
+
+if [ ! -x /usr/bin/chromium ]; then
+  sudo_cmd=()
+  if [ "$(id -u)" -ne 0 ]; then
+    sudo_cmd=(sudo)
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -q
+  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends chromium
+fi
+
+cd "$here"
+npm ci --no-audit --no-fund --loglevel=error
+# One file at a time: each starts its own Chromium, and the machine has two cores.
+QOVIN_HEADLESS="$binary" node --test --test-concurrency=1 ./*.test.js

@@ -1,7 +1,7 @@
 # Thin front end over the CMake presets. `make test` is what CI runs.
 JOBS ?= 2
 
-.PHONY: all deps build test test-unit test-asan windows-core clean
+.PHONY: all deps build test test-unit test-asan test-page windows-core clean
 
 all: build
 
@@ -22,6 +22,13 @@ test: deps
 	ctest --preset linux-asan -j $(JOBS)
 	cmake --preset windows
 	cmake --build --preset windows -j $(JOBS)
+
+# The page-side scripts in headless Chromium against the real core
+# (tests/page/run.sh installs Chromium and the npm test tools it needs).
+test-page: deps
+	cmake --preset linux
+	cmake --build --preset linux -j $(JOBS) --target qovin-headless
+	bash tests/page/run.sh build/linux/tests/qovin-headless
 
 clean:
 	rm -rf build

@@ -21,7 +21,7 @@ const CLICK_LOG = `<script>
 
 const LINKS_PAGE = `<!doctype html><head><title>links</title>${CLICK_LOG}</head><body>
   <a href="https://example.org/picture" target="_blank"><img id="picture" width="20" height="20"
-     src="data:image/gif;base64,R0lGODlhAQABAAAAACw="></a>
+     src="data:image/gif;base64,R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw=="></a>
   <a id="mail" href="mailto:ann@example.org" target="_blank">mail</a>
   <a id="phone" href="tel:0123456789" target="_blank">phone</a>
   <a id="self" href="https://example.org/self" target="_self">self</a>

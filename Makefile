@@ -17,6 +17,7 @@ test: deps
 	cmake --preset linux
 	cmake --build --preset linux -j $(JOBS)
 	ctest --preset linux -j $(JOBS)
+	bash tests/page/run.sh build/linux/tests/qovin-headless
 	cmake --preset linux-asan
 	cmake --build --preset linux-asan -j $(JOBS)
 	ctest --preset linux-asan -j $(JOBS)

@@ -49,6 +49,10 @@ class WindowListener {
   // A text the page posted on the native message channel (never one of the
   // web view layer's own mouse texts, which the backend consumes).
   virtual void onPageMessage(const std::string& label, std::string text) = 0;
+  // The page tried to navigate to `url`, an address the web engine does not
+  // load itself (mailto:, tel: or another non-web scheme). The backend kept
+  // the view where it was; the core decides whether the desktop opens it.
+  virtual void onExternalNavigation(const std::string& label, const std::string& url) = 0;
 };
 
 // Runs work off the main thread. Thread-safe.

@@ -26,7 +26,7 @@ struct OsError {
 // How the page's `window.ipc` reaches a backend's native message channel.
 enum class NativePost {
   WebView2,   // window.chrome.webview.postMessage
-  WebKitGtk,  // the script message handler "qovin" (window.webkit.messageHandlers)
+  WebKitGtk,  // events relayed to the host's own script world (bridge/scripts/webkit_post.js)
 };
 
 // A window made ready for creation: the entry plus everything the web view

@@ -31,6 +31,7 @@ class GtkPlatform final : public Platform {
   ~GtkPlatform() override;
 
   bool isMainThread() const override { return std::this_thread::get_id() == mainThread_; }
+  NativePost nativePost() const override { return NativePost::WebKitGtk; }
   void postToMainThread(std::function<void()> task) override { queue_.post(std::move(task)); }
   TaskPool& taskPool() override;
   Result<std::unique_ptr<NativeWindow>> createWindow(const PendingWindow& pending, WindowListener& listener) override;

@@ -184,7 +184,7 @@ class Session:
         return sorted(result)
 
     def wmctrl(self, *args):
-        subprocess.run(["wmctrl", *args], env=self.env, check=True)
+        return subprocess.run(["wmctrl", *args], env=self.env).returncode == 0
 
 
 def finish(program, timeout=10):
@@ -211,6 +211,20 @@ def check_demo_greets_resizes_and_closes(session):
         session.wmctrl("-c", "QOVIN")
         status = finish(program)
         assert status == 0, f"exit status {status} after the close request"
+    finally:
+        finish(program, 0)
+
+
+def check_close_request_held_by_the_page(session):
+    program = session.open("keepopen.html")
+    try:
+        assert session.wait_report("listening"), "the page never started listening"
+        session.wmctrl("-c", "QOVIN")
+        assert session.wait_report("released", 10), f"no close request reached the page: {session.read_reports()}"
+        assert program.poll() is None, f"the window closed although the page held it (status {program.poll()})"
+        session.wmctrl("-c", "QOVIN")
+        status = finish(program)
+        assert status == 0, f"exit status {status} after the released close request"
     finally:
         finish(program, 0)
 
@@ -267,6 +281,7 @@ def check_uncreatable_data_folder_is_a_startup_failure(session):
 
 CHECKS = [
     check_demo_greets_resizes_and_closes,
+    check_close_request_held_by_the_page,
     check_foreign_frame_cannot_reach_host,
     check_page_closes_after_navigation,
     check_mail_and_phone_links_go_to_the_desktop,

@@ -1,0 +1,3 @@
+file(REMOVE_RECURSE
+  "libqovin_content_url.a"
+)

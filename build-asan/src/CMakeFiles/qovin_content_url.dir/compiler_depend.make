@@ -1,0 +1,2 @@
+# Empty compiler generated dependencies file for qovin_content_url.
+# This may be replaced when dependencies are built.

@@ -1,0 +1,2 @@
+# Empty dependencies file for qovin_content_url.
+# This may be replaced when dependencies are built.

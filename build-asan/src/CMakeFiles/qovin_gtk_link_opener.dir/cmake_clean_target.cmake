@@ -1,0 +1,3 @@
+file(REMOVE_RECURSE
+  "libqovin_gtk_link_opener.a"
+)

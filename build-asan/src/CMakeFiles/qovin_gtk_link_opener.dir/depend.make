@@ -1,0 +1,2 @@
+# Empty dependencies file for qovin_gtk_link_opener.
+# This may be replaced when dependencies are built.

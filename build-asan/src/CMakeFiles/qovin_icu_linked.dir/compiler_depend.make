@@ -1,0 +1,2 @@
+# Empty compiler generated dependencies file for qovin_icu_linked.
+# This may be replaced when dependencies are built.

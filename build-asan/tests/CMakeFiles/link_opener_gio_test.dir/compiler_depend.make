@@ -1,0 +1,2 @@
+# Empty compiler generated dependencies file for link_opener_gio_test.
+# This may be replaced when dependencies are built.

@@ -1,0 +1,2 @@
+# Empty dependencies file for url_conformance_test.
+# This may be replaced when dependencies are built.

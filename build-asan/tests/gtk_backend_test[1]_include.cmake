@@ -1,0 +1,5 @@
+if(EXISTS "/work/wt-gtk/build-asan/tests/gtk_backend_test[1]_tests.cmake")
+  include("/work/wt-gtk/build-asan/tests/gtk_backend_test[1]_tests.cmake")
+else()
+  add_test(gtk_backend_test_NOT_BUILT gtk_backend_test_NOT_BUILT)
+endif()

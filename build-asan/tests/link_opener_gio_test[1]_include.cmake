@@ -1,0 +1,5 @@
+if(EXISTS "/work/wt-gtk/build-asan/tests/link_opener_gio_test[1]_tests.cmake")
+  include("/work/wt-gtk/build-asan/tests/link_opener_gio_test[1]_tests.cmake")
+else()
+  add_test(link_opener_gio_test_NOT_BUILT link_opener_gio_test_NOT_BUILT)
+endif()

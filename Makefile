@@ -1,7 +1,7 @@
 # Thin front end over the CMake presets. `make test` is what CI runs.
 JOBS ?= 2
 
-.PHONY: all deps build test test-unit test-asan test-page windows-core clean
+.PHONY: all deps gui-deps build run smoke test test-unit test-asan test-page windows-core clean
 
 all: build
 
@@ -11,6 +11,25 @@ deps:
 build: deps
 	cmake --preset linux
 	cmake --build --preset linux -j $(JOBS)
+
+gui-deps:
+	bash scripts/install-gui-deps.sh
+
+# The program against the bundled demo site. A build of its own (build/demo),
+# so the product build keeps the product's content URL.
+DEMO_PORT ?= 8443
+run: deps gui-deps
+	cmake -S . -B build/demo -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOVIN_BUILD_TESTS=OFF \
+	  -DQOVIN_CONTENT_URL=https://localhost:$(DEMO_PORT)/
+	cmake --build build/demo -j $(JOBS) --target qovin
+	bash demo/run.sh build/demo/src/qovin $(DEMO_PORT)
+
+# Quick checks of the real program under a virtual display (same build).
+smoke: deps gui-deps
+	cmake -S . -B build/demo -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOVIN_BUILD_TESTS=OFF \
+	  -DQOVIN_CONTENT_URL=https://localhost:$(DEMO_PORT)/
+	cmake --build build/demo -j $(JOBS) --target qovin
+	python3 tests/smoke/smoke.py --binary build/demo/src/qovin --port $(DEMO_PORT)
 
 # Every test layer, each configuration built once.
 test: deps

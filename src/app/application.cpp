@@ -75,6 +75,15 @@ void Application::onPageMessage(const std::string& label, std::string text) {
   if (NativeWindow* window = windows_->find(label)) receiver_->receive(*window, text);
 }
 
+void Application::onExternalNavigation(const std::string& /*label*/, const std::string& url) {
+  // Only mail and phone addresses leave the program, and only within the
+  // shell-open scope: a page must not start any other handler. Nobody waits
+  // for the outcome, so a refusal or a failure is simply dropped.
+  const std::optional<Url> address = Url::parse(url);
+  if (!address || (address->scheme() != "mailto" && address->scheme() != "tel")) return;
+  platform_.taskPool().spawn([links = links_, url] { (void)links->open(url, std::nullopt); });
+}
+
 std::string fatalReport(const Error& error) { return "error while running the application: " + error.describe(); }
 
 }  // namespace qovin

@@ -29,6 +29,7 @@ class Application : public WindowListener {
 
   void onWindowEvent(const std::string& label, WindowEvent& event) override;
   void onPageMessage(const std::string& label, std::string text) override;
+  void onExternalNavigation(const std::string& label, const std::string& url) override;
 
   [[nodiscard]] const EventPageNames& eventPageNames() const { return events_->pageNames(); }
   [[nodiscard]] WindowTable& windows() { return *windows_; }

@@ -46,13 +46,15 @@ std::string labelArray(const std::vector<std::string>& labels) {
 }
 
 std::string_view nativePostExpression(NativePost kind) {
+  // Looked up at each call, as the engine may set it up after our script.
+  static constexpr std::string_view kWebView2 = "function (text) { window.chrome.webview.postMessage(text); }";
   switch (kind) {
     case NativePost::WebView2:
-      return "window.chrome.webview.postMessage";
+      return kWebView2;
     case NativePost::WebKitGtk:
-      return "window.webkit.messageHandlers.qovin.postMessage";
+      return script_sources::kWebkitPostScript;
   }
-  return "window.chrome.webview.postMessage";
+  return kWebView2;
 }
 
 }  // namespace

@@ -11,5 +11,6 @@ extern const std::string_view kWebViewLayerScript;  // web_view_layer.js
 extern const std::string_view kPostMessageScript;   // post_message.js
 extern const std::string_view kMetadataScript;      // metadata.js
 extern const std::string_view kBridgeScript;        // bridge.js
+extern const std::string_view kWebkitPostScript;    // webkit_post.js
 
 }  // namespace qovin::script_sources

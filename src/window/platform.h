@@ -26,7 +26,7 @@ struct OsError {
 // How the page's `window.ipc` reaches a backend's native message channel.
 enum class NativePost {
   WebView2,   // window.chrome.webview.postMessage
-  WebKitGtk,  // the script message handler "qovin" (window.webkit.messageHandlers)
+  WebKitGtk,  // events relayed to the host's own script world (bridge/scripts/webkit_post.js)
 };
 
 // A window made ready for creation: the entry plus everything the web view
@@ -49,6 +49,10 @@ class WindowListener {
   // A text the page posted on the native message channel (never one of the
   // web view layer's own mouse texts, which the backend consumes).
   virtual void onPageMessage(const std::string& label, std::string text) = 0;
+  // The page tried to navigate to `url`, an address the web engine does not
+  // load itself (mailto:, tel: or another non-web scheme). The backend kept
+  // the view where it was; the core decides whether the desktop opens it.
+  virtual void onExternalNavigation(const std::string& label, const std::string& url) = 0;
 };
 
 // Runs work off the main thread. Thread-safe.

@@ -34,8 +34,11 @@ TEST(PageScripts, WebViewLayerPostsThroughTheEnginesOwnCall) {
   const std::string webView2 = webViewLayerScript(NativePost::WebView2);
   const std::string webKit = webViewLayerScript(NativePost::WebKitGtk);
   EXPECT_NE(webView2.find("window.chrome.webview.postMessage(text);"), std::string::npos);
-  EXPECT_NE(webKit.find("window.webkit.messageHandlers.qovin.postMessage(text);"), std::string::npos);
   EXPECT_EQ(webKit.find("chrome.webview"), std::string::npos);
+  // On WebKitGTK the engine's handler lives only in the host's own script
+  // world; the page's world reaches it through events on its document.
+  EXPECT_NE(webKit.find("new CustomEvent('__qovin_text__', { detail: text, cancelable: true })"), std::string::npos);
+  EXPECT_EQ(webKit.find("messageHandlers"), std::string::npos);
 }
 
 TEST(PageScripts, MetadataListsTheWindowsAndAddsItsOwnLabelOnce) {

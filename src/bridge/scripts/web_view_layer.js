@@ -4,13 +4,16 @@
 // windows and never hands to the bridge.
 //
 // Filled in by the host:
-//   __QOVIN_NATIVE_POST__  the engine's post function, called with one text
-//                          (window.chrome.webview.postMessage on WebView2)
+//   __QOVIN_NATIVE_POST__  an expression for the engine's post function of one
+//                          text, evaluated once per document (on WebView2 a
+//                          call of window.chrome.webview.postMessage)
 (function () {
   'use strict';
 
+  var nativePost = __QOVIN_NATIVE_POST__;
+
   function post(text) {
-    __QOVIN_NATIVE_POST__(text);
+    nativePost(text);
   }
 
   Object.defineProperty(window, 'ipc', {

@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Runs the program against the demo site.
+#
+#   demo/run.sh QOVIN_BINARY PORT
+#
+# The binary must have been built with QOVIN_CONTENT_URL=https://localhost:PORT/
+# (`make run` does both). This script makes a fresh test CA and certificate,
+# serves demo/site over HTTPS, and starts the program trusting that CA from
+# outside (scripts/with-trusted-ca.sh). Its browsing data goes to a folder of
+# its own under build/demo, never to the user's real profile.
+#
+# With a display the window opens and the script waits until it is closed.
+# Without one it starts a virtual display with a window manager, waits for
+# the page to report that it is ready, saves a screenshot, prints where it is,
+# and closes the window the way a user would; the program's exit status is
+# this script's.
+set -euo pipefail
+
+binary=$(realpath "${1:?usage: demo/run.sh QOVIN_BINARY PORT}")
+port=${2:?usage: demo/run.sh QOVIN_BINARY PORT}
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+state="$root/build/demo/run"
+ready_timeout=${QOVIN_DEMO_TIMEOUT:-90}
+
+rm -rf "$state"
+mkdir -p "$state/data"
+pids=()
+cleanup() {
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill "${pids[i]}" 2>/dev/null || true
+    wait "${pids[i]}" 2>/dev/null || true
+  done
+}
+trap cleanup EXIT
+
+bash "$root/scripts/make-test-ca.sh" "$state/certs"
+
+python3 "$here/server.py" --port "$port" --site "$here/site" --cert "$state/certs/server.pem" \
+  --key "$state/certs/server.key" --reports "$state/reports.jsonl" > "$state/server.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do
+  if python3 -c "import socket,sys; socket.create_connection(('127.0.0.1', $port), 0.2)" 2>/dev/null; then break; fi
+  sleep 0.1
+done
+python3 -c "import socket; socket.create_connection(('127.0.0.1', $port), 0.5)" 2>/dev/null ||
+  { echo "demo server did not start on port $port:" >&2; cat "$state/server.log" >&2; exit 1; }
+
+headless=0
+if [ -z "${DISPLAY:-}" ]; then
+  headless=1
+  # Xvfb picks a free display number and writes it to fd 3.
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3> "$state/display" 2> "$state/xvfb.log" &
+  pids+=($!)
+  for _ in $(seq 100); do [ -s "$state/display" ] && break; sleep 0.1; done
+  [ -s "$state/display" ] || { echo "Xvfb did not start:" >&2; cat "$state/xvfb.log" >&2; exit 1; }
+  export DISPLAY=":$(head -n1 "$state/display")"
+  openbox > "$state/openbox.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 50); do wmctrl -m > /dev/null 2>&1 && break; sleep 0.1; done
+fi
+
+export XDG_DATA_HOME="$state/data"
+echo "Demo site: https://localhost:$port/  (data folder: $XDG_DATA_HOME/com.ai-qovin.dev)"
+bash "$root/scripts/with-trusted-ca.sh" "$state/certs/ca.pem" "$binary" > "$state/qovin.log" 2>&1 &
+program=$!
+
+if [ "$headless" -eq 0 ]; then
+  status=0
+  wait "$program" || status=$?
+  echo "qovin exited with status $status"
+  exit "$status"
+fi
+
+for _ in $(seq $((ready_timeout * 10))); do
+  grep -q '"kind": "ready"' "$state/reports.jsonl" 2>/dev/null && break
+  kill -0 "$program" 2>/dev/null || break
+  sleep 0.1
+done
+if ! grep -q '"kind": "ready"' "$state/reports.jsonl" 2>/dev/null; then
+  echo "the demo page did not report ready within ${ready_timeout}s" >&2
+  import -window root "$state/screenshot.png" 2>/dev/null && echo "Screenshot of the failure: $state/screenshot.png" >&2
+  cat "$state/qovin.log" >&2
+  exit 1
+fi
+sleep 0.5
+import -window root "$state/screenshot.png"
+echo "Page reported: $(grep '"kind": "ready"' "$state/reports.jsonl" | head -n1)"
+echo "Screenshot: $state/screenshot.png"
+
+# Close it as a user would: the window manager asks the window to close.
+wmctrl -c "QOVIN"
+status=0
+for _ in $(seq 100); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$program" 2>/dev/null; then
+  echo "qovin did not exit after the close request" >&2
+  kill "$program"
+  status=1
+fi
+wait "$program" || status=$?
+echo "qovin exited with status $status"
+exit "$status"

@@ -1,0 +1,118 @@
+#!/usr/bin/env python3
+"""A small HTTPS server for the demo site (and for local test sites).
+
+Serves the files of --site over HTTPS on localhost (both 127.0.0.1 and ::1,
+so the engine's choice of address does not matter), and takes reports from
+the page: every POST to /report is appended as one JSON line to --reports.
+GET /reports answers with the lines collected so far.
+
+Python standard library only. The certificate comes from
+scripts/make-test-ca.sh; the program trusts its authority from outside.
+"""
+
+import argparse
+import functools
+import http.server
+import json
+import socket
+import ssl
+import sys
+import threading
+
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    reports_path = None
+    lock = threading.Lock()
+
+    def do_POST(self):
+        if self.path != "/report":
+            self.send_error(404)
+            return
+        length = int(self.headers.get("Content-Length") or 0)
+        body = self.rfile.read(min(length, 1 << 20))
+        try:
+            report = json.loads(body.decode("utf-8"))
+        except (UnicodeDecodeError, json.JSONDecodeError):
+            self.send_error(400, "a report is one JSON value")
+            return
+        with self.lock, open(self.reports_path, "a", encoding="utf-8") as out:
+            out.write(json.dumps(report, ensure_ascii=False) + "\n")
+        self.send_response(204)
+        self.end_headers()
+
+    def do_GET(self):
+        if self.path == "/reports":
+            with self.lock:
+                try:
+                    with open(self.reports_path, "rb") as source:
+                        data = source.read()
+                except FileNotFoundError:
+                    data = b""
+            self.send_response(200)
+            self.send_header("Content-Type", "application/x-ndjson")
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            self.wfile.write(data)
+            return
+        super().do_GET()
+
+    def end_headers(self):
+        # Every start shows the current files.
+        self.send_header("Cache-Control", "no-store")
+        super().end_headers()
+
+    def log_message(self, format, *args):  # noqa: A002 - the base class's name
+        if self.server.verbose:
+            super().log_message(format, *args)
+
+
+class Server(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+    verbose = False
+
+
+class Server6(Server):
+    address_family = socket.AF_INET6
+
+
+def serve(server_class, address, handler, context, verbose):
+    server = server_class(address, handler)
+    server.verbose = verbose
+    server.socket = context.wrap_socket(server.socket, server_side=True)
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    return server
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--port", type=int, required=True)
+    parser.add_argument("--site", required=True, help="folder to serve")
+    parser.add_argument("--cert", required=True)
+    parser.add_argument("--key", required=True)
+    parser.add_argument("--reports", required=True, help="file that collects the page's reports")
+    parser.add_argument("--verbose", action="store_true")
+    args = parser.parse_args()
+
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(args.cert, args.key)
+    handler = functools.partial(Handler, directory=args.site)
+    Handler.reports_path = args.reports
+
+    servers = [serve(Server, ("127.0.0.1", args.port), handler, context, args.verbose)]
+    try:
+        servers.append(serve(Server6, ("::1", args.port), handler, context, args.verbose))
+    except OSError:
+        pass  # no IPv6 loopback here; 127.0.0.1 is enough
+    print(f"serving {args.site} on https://localhost:{args.port}/", flush=True)
+    try:
+        threading.Event().wait()
+    except KeyboardInterrupt:
+        pass
+    for server in servers:
+        server.shutdown()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

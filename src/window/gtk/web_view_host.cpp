@@ -1,0 +1,155 @@
+#include "window/gtk/web_view_host.h"
+
+#include <array>
+#include <string_view>
+
+#include "window/gtk/web_view_scripts.h"
+
+namespace qovin::gtk {
+namespace {
+
+// The web view layer's own texts: they serve resize edges on undecorated
+// windows, never the bridge. The main window is decorated, so here they only
+// need to be kept away from the core.
+constexpr std::array<std::string_view, 2> kLayerTexts{"__WEBVIEW_MOUSE_MOVE__", "__WEBVIEW_LEFT_MOUSE_DOWN__"};
+
+// Schemes the engine loads itself. A navigation to any other scheme would
+// only replace the app with an error page.
+constexpr std::array<std::string_view, 6> kEngineSchemes{"http", "https", "about", "data", "blob", "file"};
+
+bool engineLoads(const char* uri) {
+  gchar* scheme = g_uri_parse_scheme(uri);  // lower-cased; null when none
+  if (scheme == nullptr) return true;       // let the engine decide
+  const std::string_view name(scheme);
+  bool known = false;
+  for (const auto candidate : kEngineSchemes) known = known || candidate == name;
+  g_free(scheme);
+  return known;
+}
+
+void addScript(WebKitUserContentManager* content, const char* source, const char* world) {
+  // Top document only: frames of the page never get the bridge.
+  WebKitUserScript* script =
+      world != nullptr ? webkit_user_script_new_for_world(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
+                                                          nullptr, nullptr)
+                       : webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+}
+
+WebKitSettings* newSettings(const WindowEntry& entry) {
+  WebKitSettings* settings = webkit_settings_new();
+  // No inspector: this also keeps "Inspect Element" out of the context menu.
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  if (entry.userAgent) webkit_settings_set_user_agent(settings, entry.userAgent->c_str());
+  return settings;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<WebViewHost>> WebViewHost::create(WebKitWebContext* context, const PendingWindow& pending,
+                                                         WebViewEvents& events) {
+  std::unique_ptr<WebViewHost> host(new WebViewHost(events));
+  host->content_ = GObjectHolder<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  WebKitUserContentManager* content = host->content_.get();
+
+  // Connect before registering, as WebKit advises, so no message is missed.
+  g_signal_connect(content, (std::string("script-message-received::") + kTextHandler).c_str(),
+                   G_CALLBACK(&WebViewHost::onTextMessage), host.get());
+  g_signal_connect(content, (std::string("script-message-received::") + kCloseHandler).c_str(),
+                   G_CALLBACK(&WebViewHost::onCloseMessage), host.get());
+  if (!webkit_user_content_manager_register_script_message_handler_in_world(content, kTextHandler, kHostWorld) ||
+      !webkit_user_content_manager_register_script_message_handler_in_world(content, kCloseHandler, kHostWorld)) {
+    return Error("failed to register the web view's message handlers");
+  }
+
+  addScript(content, kRelayScript, kHostWorld);
+  addScript(content, kCloseScript, nullptr);
+  for (const auto& script : pending.initializationScripts) addScript(content, script.c_str(), nullptr);
+
+  GObjectHolder<WebKitSettings> settings = GObjectHolder<WebKitSettings>::adopt(newSettings(pending.entry));
+  // The view is a floating widget; the holder sinks it so it lives exactly
+  // as long as this host, whatever its parent does.
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                            content, "settings", settings.get(), nullptr));
+  host->view_ = GObjectHolder<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(view)));
+  if (pending.entry.transparent) {
+    const GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(view, &clear);
+  }
+  g_signal_connect(view, "decide-policy", G_CALLBACK(&WebViewHost::onDecidePolicy), host.get());
+  g_signal_connect(view, "close", G_CALLBACK(&WebViewHost::onClose), host.get());
+  return host;
+}
+
+WebViewHost::~WebViewHost() {
+  stopBridge();
+  if (view_) g_signal_handlers_disconnect_by_data(view_.get(), this);
+}
+
+void WebViewHost::load(const std::string& address) { webkit_web_view_load_uri(view_.get(), address.c_str()); }
+
+void WebViewHost::evaluate(const std::string& script) {
+  // Top document, page world; the result is not wanted.
+  webkit_web_view_evaluate_javascript(view_.get(), script.data(), static_cast<gssize>(script.size()), nullptr,
+                                      nullptr, nullptr, nullptr, nullptr);
+}
+
+std::string WebViewHost::uri() const {
+  const gchar* uri = webkit_web_view_get_uri(view_.get());
+  return uri != nullptr ? uri : "";
+}
+
+void WebViewHost::stopBridge() {
+  if (bridgeStopped_) return;
+  bridgeStopped_ = true;
+  g_signal_handlers_disconnect_by_data(content_.get(), this);
+  webkit_user_content_manager_unregister_script_message_handler_in_world(content_.get(), kTextHandler, kHostWorld);
+  webkit_user_content_manager_unregister_script_message_handler_in_world(content_.get(), kCloseHandler, kHostWorld);
+}
+
+void WebViewHost::onTextMessage(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer self) {
+  auto* host = static_cast<WebViewHost*>(self);
+  // Only the relay posts here, always [document URL, text]; anything else
+  // is not ours and is dropped.
+  JSCValue* value = webkit_javascript_result_get_js_value(message);
+  if (!jsc_value_is_array(value)) return;
+  GObjectHolder<JSCValue> url = GObjectHolder<JSCValue>::adopt(jsc_value_object_get_property_at_index(value, 0));
+  GObjectHolder<JSCValue> text = GObjectHolder<JSCValue>::adopt(jsc_value_object_get_property_at_index(value, 1));
+  if (!jsc_value_is_string(url.get()) || !jsc_value_is_string(text.get())) return;
+  std::string body = takeGString(jsc_value_to_string(text.get()));
+  for (const auto layerText : kLayerTexts) {
+    if (body == layerText) return;
+  }
+  host->events_.onPageText(takeGString(jsc_value_to_string(url.get())), std::move(body));
+}
+
+void WebViewHost::onCloseMessage(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self) {
+  static_cast<WebViewHost*>(self)->events_.onPageClose();
+}
+
+void WebViewHost::onClose(WebKitWebView*, gpointer self) {
+  // The engine's own close (a cross-origin `top.close()`, or before our
+  // script ran): the same as the page's request.
+  static_cast<WebViewHost*>(self)->events_.onPageClose();
+}
+
+gboolean WebViewHost::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                     gpointer self) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    return FALSE;
+  }
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (uri == nullptr || engineLoads(uri)) return FALSE;  // the engine's default
+  webkit_policy_decision_ignore(decision);
+  static_cast<WebViewHost*>(self)->events_.onExternalNavigation(uri);
+  return TRUE;
+}
+
+}  // namespace qovin::gtk

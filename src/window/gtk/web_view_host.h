@@ -1,0 +1,60 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <string>
+
+#include "base/result.h"
+#include "window/gtk/gobject_holder.h"
+#include "window/platform.h"
+
+namespace qovin::gtk {
+
+// What the web view reports to its window, on the main thread.
+class WebViewEvents {
+ public:
+  virtual ~WebViewEvents() = default;
+  // A text the top document posted; `documentUrl` is that document's address.
+  virtual void onPageText(const std::string& documentUrl, std::string text) = 0;
+  // The page asked to close its own window.
+  virtual void onPageClose() = 0;
+  // The page tried to navigate to an address the engine does not load
+  // itself (mailto:, tel:, any other non-web scheme). The view stayed.
+  virtual void onExternalNavigation(const std::string& url) = 0;
+};
+
+// The WebKitGTK view of one window: settings, installed scripts, the bridge
+// channel, navigation checks and the page's own close request.
+class WebViewHost {
+ public:
+  // `context` holds the data folder; `events` outlives the view.
+  static Result<std::unique_ptr<WebViewHost>> create(WebKitWebContext* context, const PendingWindow& pending,
+                                                     WebViewEvents& events);
+  WebViewHost(const WebViewHost&) = delete;
+  WebViewHost& operator=(const WebViewHost&) = delete;
+  ~WebViewHost();
+
+  [[nodiscard]] GtkWidget* widget() const noexcept { return GTK_WIDGET(view_.get()); }
+  void load(const std::string& address);
+  void evaluate(const std::string& script);
+  // The address the view shows now ("" before the first load starts).
+  [[nodiscard]] std::string uri() const;
+  // Nothing the page does reaches the host any more.
+  void stopBridge();
+
+ private:
+  WebViewHost(WebViewEvents& events) : events_(events) {}
+  static void onTextMessage(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer self);
+  static void onCloseMessage(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer self);
+  static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                 gpointer self);
+  static void onClose(WebKitWebView*, gpointer self);
+
+  WebViewEvents& events_;
+  GObjectHolder<WebKitUserContentManager> content_;
+  GObjectHolder<WebKitWebView> view_;
+  bool bridgeStopped_ = false;
+};
+
+}  // namespace qovin::gtk

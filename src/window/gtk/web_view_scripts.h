@@ -1,0 +1,52 @@
+#pragma once
+
+namespace qovin::gtk {
+
+// WebKitGTK hands a script message handler to every frame of the page,
+// cross-origin iframes included, and never says which frame posted. So the
+// handlers live only in a script world of our own, injected into the top
+// document alone, and the page reaches them through DOM events on its own
+// document: a frame of another origin cannot dispatch events there.
+
+// The script world that holds the message handlers.
+inline constexpr const char* kHostWorld = "qovin-host";
+// Handler for page texts, posted as [document URL, text].
+inline constexpr const char* kTextHandler = "qovinText";
+// Handler for the page's own request to close its window.
+inline constexpr const char* kCloseHandler = "qovinClose";
+
+// Runs in kHostWorld of the top document. It takes every text event (and
+// cancels it, which tells the poster the text arrived), posts it with the
+// document's address as this world sees it, and then announces itself so
+// that texts posted before it ran are sent again. The page's scripts cannot
+// reach this world, so neither the handlers nor `location` can be spoofed.
+inline constexpr const char* kRelayScript = R"JS((function () {
+  'use strict';
+  var handlers = window.webkit.messageHandlers;
+  document.addEventListener('__qovin_text__', function (event) {
+    event.preventDefault();
+    if (typeof event.detail === 'string') {
+      handlers.qovinText.postMessage([String(location.href), event.detail]);
+    }
+  });
+  document.addEventListener('__qovin_close__', function (event) {
+    event.preventDefault();
+    handlers.qovinClose.postMessage('');
+  });
+  document.dispatchEvent(new CustomEvent('__qovin_relay_ready__'));
+})();)JS";
+
+// Runs in the page's world of the top document, before every other script.
+// WebKit lets a script close only a window whose history has one entry; the
+// page's own close request must work after navigations too, so it goes to
+// the host, which closes the window.
+inline constexpr const char* kCloseScript = R"JS((function () {
+  'use strict';
+  var nativeClose = window.close;
+  window.close = function () {
+    var taken = !document.dispatchEvent(new CustomEvent('__qovin_close__', { cancelable: true }));
+    if (!taken) nativeClose.call(window);
+  };
+})();)JS";
+
+}  // namespace qovin::gtk

@@ -1,0 +1,135 @@
+// The GTK backend's main-thread queue on a private GLib main context: posting
+// order, and what happens to work once the loop has ended.
+#include "window/gtk/main_thread_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "window/gtk/glib_task_pool.h"
+
+namespace qovin::gtk {
+namespace {
+
+using namespace std::chrono_literals;
+
+class MainThreadQueueTest : public ::testing::Test {
+ protected:
+  MainThreadQueueTest() : context_(g_main_context_new()), queue_(std::make_unique<MainThreadQueue>(context_)) {}
+  ~MainThreadQueueTest() override {
+    queue_.reset();
+    g_main_context_unref(context_);
+  }
+
+  // Runs the context until `done` holds, for at most two seconds.
+  template <typename Predicate>
+  bool iterateUntil(Predicate done) {
+    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    while (!done() && std::chrono::steady_clock::now() < deadline) g_main_context_iteration(context_, FALSE);
+    return done();
+  }
+
+  GMainContext* context_;
+  std::unique_ptr<MainThreadQueue> queue_;
+};
+
+TEST_F(MainThreadQueueTest, RunsEveryTaskOnTheLoopInEachPostersOrder) {
+  constexpr int kThreads = 4;
+  constexpr int kPerThread = 500;  // several dispatch batches each
+  std::vector<std::vector<int>> seen(kThreads);
+  std::atomic<int> ran{0};
+  std::vector<std::thread> posters;
+  for (int t = 0; t < kThreads; ++t) {
+    posters.emplace_back([&, t] {
+      for (int i = 0; i < kPerThread; ++i) {
+        queue_->post([&, t, i] {
+          seen[t].push_back(i);  // only the loop's thread touches `seen`
+          ++ran;
+        });
+      }
+    });
+  }
+  for (auto& poster : posters) poster.join();
+  ASSERT_TRUE(iterateUntil([&] { return ran == kThreads * kPerThread; }));
+  for (int t = 0; t < kThreads; ++t) {
+    ASSERT_EQ(seen[t].size(), static_cast<std::size_t>(kPerThread));
+    for (int i = 0; i < kPerThread; ++i) ASSERT_EQ(seen[t][i], i) << "poster " << t;
+  }
+}
+
+TEST_F(MainThreadQueueTest, ATaskPostedByATaskRunsAfterTheOnesAlreadyQueued) {
+  std::vector<int> order;
+  queue_->post([&] {
+    order.push_back(1);
+    queue_->post([&] { order.push_back(3); });
+  });
+  queue_->post([&] { order.push_back(2); });
+  ASSERT_TRUE(iterateUntil([&] { return order.size() == 3; }));
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(MainThreadQueueTest, StopDropsQueuedAndLaterWorkAndWakesItsWaiters) {
+  // A worker waits for an answer from the loop, as a window query from a
+  // task does; the loop ends before answering.
+  auto promise = std::make_shared<std::promise<int>>();
+  std::future<int> answer = promise->get_future();
+  bool ran = false;
+  queue_->post([promise, &ran] {
+    ran = true;
+    promise->set_value(1);
+  });
+  promise.reset();
+  queue_->stop();
+  EXPECT_THROW(answer.get(), std::future_error);  // broken, not hanging
+
+  auto later = std::make_shared<int>(0);
+  queue_->post([later, &ran] { ran = true; });
+  EXPECT_EQ(later.use_count(), 1);  // destroyed at once, never queued
+  for (int i = 0; i < 10; ++i) g_main_context_iteration(context_, FALSE);
+  EXPECT_FALSE(ran);
+}
+
+TEST_F(MainThreadQueueTest, StopFromInsideATaskEndsTheBatch) {
+  bool secondRan = false;
+  queue_->post([&] { queue_->stop(); });
+  queue_->post([&] { secondRan = true; });
+  for (int i = 0; i < 10; ++i) g_main_context_iteration(context_, FALSE);
+  EXPECT_FALSE(secondRan);
+}
+
+TEST(GlibTaskPoolTest, RunsTasksOffTheCallingThreadAndWaitsForThemWhenDestroyed) {
+  constexpr int kTasks = 200;
+  std::atomic<int> done{0};
+  std::atomic<int> onCaller{0};
+  const auto caller = std::this_thread::get_id();
+  {
+    GlibTaskPool pool;
+    for (int i = 0; i < kTasks; ++i) {
+      pool.spawn([&] {
+        if (std::this_thread::get_id() == caller) ++onCaller;
+        std::this_thread::sleep_for(100us);
+        ++done;
+      });
+    }
+  }
+  EXPECT_EQ(done, kTasks);
+  EXPECT_EQ(onCaller, 0);
+}
+
+TEST(GlibTaskPoolTest, AThrowingTaskDoesNotTakeThePoolDown) {
+  std::atomic<bool> after{false};
+  {
+    GlibTaskPool pool;
+    pool.spawn([] { throw std::runtime_error("task failure"); });
+    pool.spawn([&] { after = true; });
+  }
+  EXPECT_TRUE(after);
+}
+
+}  // namespace
+}  // namespace qovin::gtk

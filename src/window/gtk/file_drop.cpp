@@ -87,7 +87,10 @@ gboolean FileDropTarget::onLeaveSettled(gpointer self) {
   target->pendingCancel_ = 0;
   const bool wasHovered = target->hovered_;
   target->reset();
-  if (wasHovered) target->report_(window_event::FileDropCancelled{});
+  if (wasHovered) {
+    WindowEvent cancelled = window_event::FileDropCancelled{};
+    target->report_(cancelled);
+  }
   return G_SOURCE_REMOVE;
 }
 
@@ -112,10 +115,12 @@ void FileDropTarget::onData(GtkWidget* widget, GdkDragContext* drag, gint, gint,
   if (target->dropping_) {
     gtk_drag_finish(drag, TRUE, FALSE, time);
     target->reset();
-    target->report_(window_event::FileDropped{std::move(paths)});
+    WindowEvent dropped = window_event::FileDropped{std::move(paths)};
+    target->report_(dropped);
   } else if (!target->hovered_) {
     target->hovered_ = true;
-    target->report_(window_event::FileDropHovered{std::move(paths)});
+    WindowEvent hovered = window_event::FileDropHovered{std::move(paths)};
+    target->report_(hovered);
   }
 }
 

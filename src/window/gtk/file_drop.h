@@ -14,7 +14,7 @@ namespace qovin::gtk {
 // and drags without files stay with the engine.
 class FileDropTarget {
  public:
-  using Report = std::function<void(WindowEvent)>;
+  using Report = std::function<void(WindowEvent&)>;
   FileDropTarget(GtkWidget* widget, Report report);
   FileDropTarget(const FileDropTarget&) = delete;
   FileDropTarget& operator=(const FileDropTarget&) = delete;

@@ -83,7 +83,9 @@ Status NativeGtkWindow::build(const PendingWindow& pending) {
   webView_ = std::move(webView).value();
   gtk_container_add(GTK_CONTAINER(window), webView_->widget());
   if (entry.fileDrop) {
-    fileDrop_ = std::make_unique<FileDropTarget>(webView_->widget(), [this](WindowEvent event) { report(event); });
+    fileDrop_ = std::make_unique<FileDropTarget>(webView_->widget(), [this](WindowEvent& event) {
+      if (!tornDown_) listener_.onWindowEvent(label_, event);
+    });
   }
 
   // Sizes are logical pixels; GTK scales them by the monitor's factor.

@@ -15,28 +15,27 @@ build: deps
 gui-deps:
 	bash scripts/install-gui-deps.sh
 
-# The program against the bundled demo site. A build of its own (build/demo),
-# so the product build keeps the product's content URL.
+# The program against the bundled demo site: qovin-local is the same program
+# built for https://localhost:$(DEMO_PORT)/ (only its content URL differs).
 DEMO_PORT ?= 8443
 run: deps gui-deps
-	cmake -S . -B build/demo -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOVIN_BUILD_TESTS=OFF \
-	  -DQOVIN_CONTENT_URL=https://localhost:$(DEMO_PORT)/
-	cmake --build build/demo -j $(JOBS) --target qovin
-	bash demo/run.sh build/demo/src/qovin $(DEMO_PORT)
+	cmake --preset linux -DQOVIN_LOCAL_PORT=$(DEMO_PORT)
+	cmake --build --preset linux -j $(JOBS) --target qovin-local
+	bash demo/run.sh build/linux/src/qovin-local $(DEMO_PORT)
 
-# Quick checks of the real program under a virtual display (same build).
+# End-to-end checks of the real program under a virtual display.
 smoke: deps gui-deps
-	cmake -S . -B build/demo -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQOVIN_BUILD_TESTS=OFF \
-	  -DQOVIN_CONTENT_URL=https://localhost:$(DEMO_PORT)/
-	cmake --build build/demo -j $(JOBS) --target qovin
-	python3 tests/smoke/smoke.py --binary build/demo/src/qovin --port $(DEMO_PORT)
+	cmake --preset linux -DQOVIN_LOCAL_PORT=$(DEMO_PORT)
+	cmake --build --preset linux -j $(JOBS) --target qovin-local
+	python3 tests/smoke/smoke.py --binary build/linux/src/qovin-local --port $(DEMO_PORT)
 
 # Every test layer, each configuration built once.
-test: deps
-	cmake --preset linux
+test: deps gui-deps
+	cmake --preset linux -DQOVIN_LOCAL_PORT=$(DEMO_PORT)
 	cmake --build --preset linux -j $(JOBS)
 	ctest --preset linux -j $(JOBS)
 	bash tests/page/run.sh build/linux/tests/qovin-headless
+	python3 tests/smoke/smoke.py --binary build/linux/src/qovin-local --port $(DEMO_PORT)
 	cmake --preset linux-asan
 	cmake --build --preset linux-asan -j $(JOBS)
 	ctest --preset linux-asan -j $(JOBS)

@@ -144,6 +144,11 @@ Status Win32Window::build(const std::optional<RgbaImage>& icon) {
                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
                               GetModuleHandleW(nullptr), &state);
   if (hwnd == nullptr) return lastError("failed to create the window");
+  // CreateWindowEx gives every overlapped window a caption; the styles are
+  // applied again so a fullscreen or undecorated window really has none.
+  SetWindowLongPtrW(hwnd, GWL_STYLE, static_cast<LONG_PTR>(styles.style));
+  SetWindowLongPtrW(hwnd, GWL_EXSTYLE, static_cast<LONG_PTR>(styles.exStyle));
+  SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   registerForTouch(hwnd);
   state.scaleFactor = scaleFactorForDpi(dpiForWindow(hwnd));
   if (entry.transparent) makeBackgroundTransparent(hwnd);
@@ -201,14 +206,14 @@ Status Win32Window::build(const std::optional<RgbaImage>& icon) {
 Win32Window::~Win32Window() {
   // The core let go of the window (or creation failed): no more events.
   state_->listener = nullptr;
-  if (state_->hwnd != nullptr) DestroyWindow(state_->hwnd);
+  if (state_->hwnd != nullptr && !state_->destroying) DestroyWindow(state_->hwnd);
 }
 
 void Win32Window::destroy() {
   // Destroying reports "destroyed", after which the core may delete this
   // object: only the local reference is used from here on.
   std::shared_ptr<WindowState> state = state_;
-  if (state->hwnd != nullptr) DestroyWindow(state->hwnd);
+  if (state->hwnd != nullptr && !state->destroying) DestroyWindow(state->hwnd);
 }
 
 Result<std::string> Win32Window::currentUrl() const {

@@ -39,6 +39,7 @@ struct WindowState : std::enable_shared_from_this<WindowState> {
   double scaleFactor = 1.0;
   Theme theme = Theme::Light;
   bool fullscreen = false;
+  bool destroying = false;  // from WM_DESTROY on: never destroy again
   HICON smallIcon = nullptr;
   webview2::ComPtr<FileDropTarget> dropTarget;
   std::unique_ptr<WindowContent> content;

@@ -23,10 +23,11 @@ void onClose(WindowState& state) {
   KeepOpenSignal signal;
   state.report(window_event::CloseRequested{&signal});
   // Read at once: a listener that keeps the window must answer while called.
-  if (!signal.requested() && state.hwnd != nullptr) DestroyWindow(state.hwnd);
+  if (!signal.requested() && state.hwnd != nullptr && !state.destroying) DestroyWindow(state.hwnd);
 }
 
 void onDestroy(WindowState& state) {
+  state.destroying = true;
   // Teardown order: the web view first, while its parent still exists...
   if (state.content) {
     state.content->close();

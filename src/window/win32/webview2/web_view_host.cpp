@@ -27,7 +27,7 @@ struct Completion {
 Status waitPumping(const std::function<bool()>& done, const std::shared_ptr<WindowState>& window,
                    const std::string& what) {
   while (!done()) {
-    if (window->hwnd == nullptr) return Error(what + ": the window was destroyed");
+    if (window->hwnd == nullptr || window->destroying) return Error(what + ": the window was destroyed");
     MSG message;
     const BOOL got = GetMessageW(&message, nullptr, 0, 0);
     if (got == 0) return Error(what + ": cancelled by a quit message");

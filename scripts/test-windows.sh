@@ -8,7 +8,8 @@
 #      report on standard error, nothing on standard output, no window left;
 #   4. qovin.exe with a stand-in icu.dll in System32, so start-up reaches the
 #      window and the WebView2 runtime search, which finds no runtime: exit
-#      status 101, the loader's text on the debugger output, the data folder
+#      status 101, the loader's text on the debugger output (Wine shows it
+#      on its "seh" warning channel), the data folder
 #      created under the user's local application data.
 # Installs what it needs (Debian packages). Prints "N passed, N failed".
 set -euo pipefail
@@ -127,13 +128,13 @@ rm -rf "$data_folder"
 cp "$stub_icu" "$WINEPREFIX/drive_c/windows/system32/icu.dll"
 windows_snapshot >"$work/windows-before"
 set +e
-WINEDEBUG=-all,warn+debugstr,trace+debugstr timeout 60 wine "$exe" >"$work/stdout" 2>"$work/stderr"
+WINEDEBUG=-all,warn+seh timeout 60 wine "$exe" >"$work/stdout" 2>"$work/stderr"
 status=$?
 set -e
 wineserver -w
 rm -f "$WINEPREFIX/drive_c/windows/system32/icu.dll"
 windows_snapshot >"$work/windows-after"
-echo "  exit status $status; stderr: $(grep -v debugstr "$work/stderr" || true)"
+echo "  exit status $status; stderr: $(grep -v ":seh:" "$work/stderr" || true)"
 check "qovin.exe without a WebView2 Runtime ends by itself with exit status 101" $([ "$status" -eq 101 ]; echo $?)
 check "its fatal report names the failed WebView2 environment" \
   $(grep -q "^error while running the application: failed to create the WebView2 environment: " "$work/stderr"; echo $?)

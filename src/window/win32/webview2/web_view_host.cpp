@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "window/win32/webview2/environment_options.h"
+#include "window/win32/webview2/pumping_wait.h"
 #include "window/win32/webview2/runtime_loader.h"
 #include "window/win32/webview2/webview2_handlers.h"
 #include "window/win32/wide_text.h"
@@ -20,23 +21,6 @@ struct Completion {
   HRESULT result = E_PENDING;
   ComPtr<T> value;
 };
-
-// Waits for `done` while dispatching the thread's messages, so the window
-// and posted work keep being served while the engine starts. A quit message
-// cancels the wait, as does the window going away meanwhile.
-Status waitPumping(const std::function<bool()>& done, const std::shared_ptr<WindowState>& window,
-                   const std::string& what) {
-  while (!done()) {
-    if (window->hwnd == nullptr || window->destroying) return Error(what + ": the window was destroyed");
-    MSG message;
-    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
-    if (got == 0) return Error(what + ": cancelled by a quit message");
-    if (got == -1) return Error(what + ": the message queue failed");
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
-  return {};
-}
 
 bool isWindows7() {
   using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
@@ -63,7 +47,7 @@ Result<ComPtr<ICoreWebView2Environment>> createEnvironmentFor(const PendingWindo
   if (pending.dataFolder) dataFolder = pending.dataFolder->wstring();
   const HRESULT started = createEnvironment(dataFolder, options.get(), handler.get());
   if (FAILED(started)) return engineError("failed to create the WebView2 environment", started);
-  Status waited = waitPumping([&] { return outcome->done; }, window, "failed to create the WebView2 environment");
+  Status waited = waitPumping([&] { return outcome->done; }, *window, "failed to create the WebView2 environment");
   if (!waited.ok()) return waited.error();
   if (FAILED(outcome->result) || !outcome->value) {
     return engineError("failed to create the WebView2 environment", FAILED(outcome->result) ? outcome->result : E_FAIL);
@@ -82,7 +66,7 @@ Result<ComPtr<ICoreWebView2Controller>> createController(ICoreWebView2Environmen
   });
   const HRESULT started = environment.CreateCoreWebView2Controller(window->hwnd, handler.get());
   if (FAILED(started)) return engineError("failed to create the WebView2 controller", started);
-  Status waited = waitPumping([&] { return outcome->done; }, window, "failed to create the WebView2 controller");
+  Status waited = waitPumping([&] { return outcome->done; }, *window, "failed to create the WebView2 controller");
   if (!waited.ok()) return waited.error();
   if (FAILED(outcome->result) || !outcome->value) {
     return engineError("failed to create the WebView2 controller", FAILED(outcome->result) ? outcome->result : E_FAIL);
@@ -198,7 +182,7 @@ Status WebViewHost::configure(const PendingWindow& pending) {
              .ok()) {
       return status;
     }
-    status = waitPumping([&] { return outcome->done; }, window, "failed to add an initialization script");
+    status = waitPumping([&] { return outcome->done; }, *window, "failed to add an initialization script");
     if (!status.ok()) return status;
     if (!(status = check(outcome->result, "failed to add an initialization script")).ok()) return status;
   }

@@ -65,6 +65,11 @@ for _ in $(seq 50); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
 
 prefix_started=$(date +%s)
 wineboot -i >/dev/null 2>&1
+# Report Windows 10, the oldest system the program supports (icu.dll).
+wine reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d win10 /f >/dev/null 2>&1
+# No window manager runs on the virtual display; Wine would wait up to two
+# seconds for one at every window it shows or hides.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
 wineserver -w
 echo "Wine prefix ready in $(($(date +%s) - prefix_started)) s"
 

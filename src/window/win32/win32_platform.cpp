@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "window/win32/dpi.h"
+#include "window/win32/webview2/runtime_loader.h"
 #include "window/win32/webview2/web_view_host.h"
 #include "window/win32/wide_text.h"
 #include "window/win32/win32_window.h"
@@ -134,7 +135,7 @@ Result<std::unique_ptr<NativeWindow>> Win32Platform::createWindow(const PendingW
                                                                   WindowListener& listener) {
   auto window = Win32Window::create(pending.entry, pending.icon, listener);
   if (!window.ok()) return window.error();
-  auto content = WebViewHost::create(*window.value(), pending);
+  auto content = WebViewHost::create(*window.value(), pending, webview2::createEnvironment);
   if (!content.ok()) return content.error();
   window.value()->setContent(std::move(content).value());
   return std::unique_ptr<NativeWindow>(std::move(window).value());

@@ -5,7 +5,6 @@
 
 #include "window/win32/webview2/environment_options.h"
 #include "window/win32/webview2/pumping_wait.h"
-#include "window/win32/webview2/runtime_loader.h"
 #include "window/win32/webview2/webview2_handlers.h"
 #include "window/win32/wide_text.h"
 
@@ -33,7 +32,8 @@ bool isWindows7() {
 }
 
 Result<ComPtr<ICoreWebView2Environment>> createEnvironmentFor(const PendingWindow& pending,
-                                                              const std::shared_ptr<WindowState>& window) {
+                                                              const std::shared_ptr<WindowState>& window,
+                                                              const EnvironmentFactory& startEnvironment) {
   const std::string arguments = pending.entry.browserArgs.value_or(toUtf8(kDefaultBrowserArguments));
   auto options = EnvironmentOptions::create(userDefaultUiLanguageName(), toWide(arguments));
   auto outcome = std::make_shared<Completion<ICoreWebView2Environment>>();
@@ -45,7 +45,7 @@ Result<ComPtr<ICoreWebView2Environment>> createEnvironmentFor(const PendingWindo
   });
   std::optional<std::wstring> dataFolder;
   if (pending.dataFolder) dataFolder = pending.dataFolder->wstring();
-  const HRESULT started = createEnvironment(dataFolder, options.get(), handler.get());
+  const HRESULT started = startEnvironment(dataFolder, options.get(), handler.get());
   if (FAILED(started)) return engineError("failed to create the WebView2 environment", started);
   Status waited = waitPumping([&] { return outcome->done; }, *window, "failed to create the WebView2 environment");
   if (!waited.ok()) return waited.error();
@@ -97,12 +97,13 @@ NavigationTarget navigationTargetFor(const std::string& href) {
   return {false, href};
 }
 
-Result<std::unique_ptr<WebViewHost>> WebViewHost::create(const Win32Window& window, const PendingWindow& pending) {
+Result<std::unique_ptr<WebViewHost>> WebViewHost::create(const Win32Window& window, const PendingWindow& pending,
+                                                         const EnvironmentFactory& startEnvironment) {
   const std::shared_ptr<WindowState>& state = window.state();
   auto engine = std::make_shared<WebViewEngine>();
   engine->window = state;
   engine->windowOrigin = pending.windowOrigin;
-  auto environment = createEnvironmentFor(pending, state);
+  auto environment = createEnvironmentFor(pending, state, startEnvironment);
   if (!environment.ok()) return environment.error();
   engine->environment = std::move(environment).value();
   auto controller = createController(*engine->environment.get(), state);

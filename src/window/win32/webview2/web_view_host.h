@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "window/platform.h"
@@ -20,13 +22,21 @@ struct WebViewEngine {
   std::string windowOrigin;
 };
 
+// Starts environment creation (runtime_loader.h's createEnvironment; tests
+// hand in an engine of their own).
+using EnvironmentFactory = std::function<HRESULT(const std::optional<std::wstring>& userDataFolder,
+                                                 webview2::ICoreWebView2EnvironmentOptions* options,
+                                                 webview2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*
+                                                     handler)>;
+
 // The WebView2 web view filling one window's client area.
 class WebViewHost final : public WindowContent {
  public:
   // Creates the environment and the controller (each wait pumps the thread's
   // messages; a quit message cancels), then configures the view in the
   // documented order and starts loading the content address.
-  static Result<std::unique_ptr<WebViewHost>> create(const Win32Window& window, const PendingWindow& pending);
+  static Result<std::unique_ptr<WebViewHost>> create(const Win32Window& window, const PendingWindow& pending,
+                                                     const EnvironmentFactory& startEnvironment);
   ~WebViewHost() override;
 
   [[nodiscard]] Result<std::string> currentUrl() const override;

@@ -91,7 +91,7 @@ wine "$tests" --gtest_color=no >"$work/gtest.log" 2>&1
 gtest_status=$?
 set -e
 grep -E "^\[( +OK|  FAILED|  PASSED|==========)" "$work/gtest.log" | grep -v "^\[       OK" || true
-grep -E "Failure|error:" -A5 "$work/gtest.log" | head -60 || true
+grep -E ": Failure$" -A6 "$work/gtest.log" | head -60 || true
 check "GoogleTest program of the Windows backend under Wine (exit $gtest_status)" "$gtest_status"
 
 # 2. Header settings, read back from the file.

@@ -169,6 +169,29 @@ TEST_F(WindowTest, PositionAndMinimumPairs) {
   EXPECT_NE(value(other->outerPosition()).x, 120);
 }
 
+TEST_F(WindowTest, ThePairsBoundTheUsersResizing) {
+  WindowEntry entry = mainEntry();
+  entry.width = 800;
+  entry.height = 600;
+  entry.minWidth = 700.0;
+  entry.minHeight = 500.0;
+  entry.maxWidth = 900.0;
+  entry.maxHeight = 650.0;
+  auto window = open(entry);
+  ASSERT_TRUE(window);
+  const PhysicalSize outer = value(window->outerSize());
+  const LONG frameWidth = static_cast<LONG>(outer.width) - 800;
+  const LONG frameHeight = static_cast<LONG>(outer.height) - 600;
+  MINMAXINFO info{};
+  SendMessageW(window->hwnd(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  EXPECT_EQ(info.ptMinTrackSize.x, 700 + frameWidth);
+  EXPECT_EQ(info.ptMinTrackSize.y, 500 + frameHeight);
+  EXPECT_EQ(info.ptMaxTrackSize.x, 900 + frameWidth);
+  EXPECT_EQ(info.ptMaxTrackSize.y, 650 + frameHeight);
+  SetWindowPos(window->hwnd(), nullptr, 0, 0, 100, 100, SWP_NOMOVE | SWP_NOZORDER);
+  EXPECT_EQ(value(window->innerSize()), (PhysicalSize{700, 500}));
+}
+
 TEST_F(WindowTest, FullscreenIsBorderlessOnTheMonitor) {
   WindowEntry entry = mainEntry();
   entry.fullscreen = true;

@@ -3,6 +3,8 @@
 // written order (web view, drop target, then "destroyed" to the core).
 #include <ole2.h>
 
+#include <optional>
+
 #include "window/win32/dpi.h"
 #include "window/win32/theme.h"
 #include "window/win32/win32_window.h"
@@ -62,6 +64,25 @@ void onDpiChanged(WindowState& state, WPARAM wParam, LPARAM lParam) {
                outer.bottom - outer.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// The outer size whose client area is the logical pair at the window's DPI.
+std::optional<POINT> outerSizeFor(const WindowState& state, const std::optional<LogicalPair>& pair) {
+  if (!pair) return std::nullopt;
+  RECT rect{0, 0, toPhysical(pair->first, state.scaleFactor), toPhysical(pair->second, state.scaleFactor)};
+  adjustWindowRectForDpi(rect, static_cast<DWORD>(GetWindowLongPtrW(state.hwnd, GWL_STYLE)),
+                         static_cast<DWORD>(GetWindowLongPtrW(state.hwnd, GWL_EXSTYLE)), dpiForWindow(state.hwnd));
+  return POINT{rect.right - rect.left, rect.bottom - rect.top};
+}
+
+// The minimum and maximum pairs also bound what the user can resize to.
+void onMinMaxInfo(const WindowState& state, MINMAXINFO& info) {
+  if (auto minimum = outerSizeFor(state, pairOf(state.entry.minWidth, state.entry.minHeight))) {
+    info.ptMinTrackSize = *minimum;
+  }
+  if (auto maximum = outerSizeFor(state, pairOf(state.entry.maxWidth, state.entry.maxHeight))) {
+    info.ptMaxTrackSize = *maximum;
+  }
+}
+
 void onThemeSetting(WindowState& state) {
   if (state.entry.theme) return;  // a forced theme never follows the system
   const Theme now = systemTheme();
@@ -115,6 +136,10 @@ LRESULT CALLBACK windowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
     }
     case WM_DPICHANGED:
       onDpiChanged(*state, wParam, lParam);
+      return 0;
+    case WM_GETMINMAXINFO:
+      DefWindowProcW(hwnd, message, wParam, lParam);
+      onMinMaxInfo(*state, *reinterpret_cast<MINMAXINFO*>(lParam));
       return 0;
     default:
       if (isThemeSettingChange(message, lParam)) onThemeSetting(*state);

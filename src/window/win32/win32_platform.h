@@ -24,6 +24,7 @@ class Win32Platform final : public Platform {
   ~Win32Platform() override;
 
   bool isMainThread() const override { return GetCurrentThreadId() == mainThread_; }
+  NativePost nativePost() const override { return NativePost::WebView2; }
   void postToMainThread(std::function<void()> task) override;
   TaskPool& taskPool() override;
   Result<std::unique_ptr<NativeWindow>> createWindow(const PendingWindow& pending, WindowListener& listener) override;

@@ -1,7 +1,7 @@
 # Thin front end over the CMake presets. `make test` is what CI runs.
 JOBS ?= 2
 
-.PHONY: all deps gui-deps build run smoke test test-unit test-asan test-page windows-core clean
+.PHONY: all deps gui-deps build run smoke test test-page windows windows-core test-windows clean
 
 all: build
 
@@ -39,8 +39,7 @@ test: deps gui-deps
 	cmake --preset linux-asan
 	cmake --build --preset linux-asan -j $(JOBS)
 	ctest --preset linux-asan -j $(JOBS)
-	cmake --preset windows
-	cmake --build --preset windows -j $(JOBS)
+	$(MAKE) test-windows
 
 # The page-side scripts in headless Chromium against the real core
 # (tests/page/run.sh installs Chromium and the npm test tools it needs).
@@ -48,6 +47,21 @@ test-page: deps
 	cmake --preset linux
 	cmake --build --preset linux -j $(JOBS) --target qovin-headless
 	bash tests/page/run.sh build/linux/tests/qovin-headless
+
+# qovin.exe (build/windows/src/window/win32/qovin.exe), cross-built with mingw-w64.
+windows: deps
+	cmake --preset windows
+	cmake --build --preset windows -j $(JOBS)
+
+# Only the portable core library, cross-built (build/windows-core).
+windows-core: deps
+	cmake --preset windows-core
+	cmake --build --preset windows-core -j $(JOBS)
+
+# qovin.exe and the cross-built Windows tests, run under Wine on a virtual
+# display (installs wine and xvfb; see scripts/test-windows.sh).
+test-windows: deps
+	JOBS=$(JOBS) bash scripts/test-windows.sh
 
 clean:
 	rm -rf build

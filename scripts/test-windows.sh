@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# Builds qovin.exe and the cross-built Windows tests, then runs them under
+# Wine on a virtual display:
+#   1. the GoogleTest program of the Windows backend (window, platform,
+#      WebView2 declarations, runtime discovery);
+#   2. the header settings of qovin.exe, read back from the file;
+#   3. qovin.exe itself, where Wine has no icu.dll: exit status 101, the fatal
+#      report on standard error, nothing on standard output, no window left;
+#   4. qovin.exe with a stand-in icu.dll in System32, so start-up reaches the
+#      window and the WebView2 runtime search, which finds no runtime: exit
+#      status 101, the loader's text on the debugger output (Wine shows it
+#      on its "seh" warning channel), the data folder
+#      created under the user's local application data.
+# Installs what it needs (Debian packages). Prints "N passed, N failed".
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+jobs=${JOBS:-2}
+started=$(date +%s)
+
+bash scripts/install-deps.sh
+packages=(wine wine64 xvfb xauth x11-utils)
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo_cmd=()
+  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -q
+  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+cmake --preset windows-tests
+cmake --build --preset windows-tests -j "$jobs"
+build="$root/build/windows"
+exe="$build/src/window/win32/qovin.exe"
+tests="$build/tests/windows/qovin_windows_tests.exe"
+stub_icu="$build/tests/windows/icu.dll"
+echo "qovin.exe: $(stat -c %s "$exe") bytes"
+
+# A private prefix, made once and reused. Mono and Gecko are not wanted (their
+# installers would ask with a dialog).
+export WINEPREFIX="$build/wine-prefix"
+export WINEARCH=win64
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+work=$(mktemp -d)
+xvfb_pid=
+cleanup() {
+  rm -f "$WINEPREFIX/drive_c/windows/system32/icu.dll"
+  wineserver -k 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+display=:$((90 + RANDOM % 500))
+Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+export DISPLAY=$display
+for _ in $(seq 50); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
+
+prefix_started=$(date +%s)
+wineboot -i >/dev/null 2>&1
+# Report Windows 10, the oldest system the program supports (icu.dll).
+wine reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d win10 /f >/dev/null 2>&1
+# No window manager runs on the virtual display; Wine would wait up to two
+# seconds for one at every window it shows or hides.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+wineserver -w
+echo "Wine prefix ready in $(($(date +%s) - prefix_started)) s"
+
+passed=0
+failed=0
+check() {  # check NAME CONDITION-EXIT-STATUS
+  if [ "$2" -eq 0 ]; then
+    passed=$((passed + 1))
+    echo "ok   - $1"
+  else
+    failed=$((failed + 1))
+    echo "FAIL - $1"
+  fi
+}
+
+# 1. The GoogleTest program.
+set +e
+wine "$tests" --gtest_color=no >"$work/gtest.log" 2>&1
+gtest_status=$?
+set -e
+grep -E "^\[( +OK|  FAILED|  PASSED|==========)" "$work/gtest.log" | grep -v "^\[       OK" || true
+grep -E ": Failure$" -A6 "$work/gtest.log" | head -60 || true
+check "GoogleTest program of the Windows backend under Wine (exit $gtest_status)" "$gtest_status"
+
+# 2. Header settings, read back from the file.
+header=$(x86_64-w64-mingw32-objdump -p "$exe")
+header_ok=0
+for expected in "Subsystem		00000002	(Windows GUI)" "MajorSubsystemVersion	6" "MinorSubsystemVersion	0" \
+  "MajorOSystemVersion	6" "MinorOSystemVersion	0" "HIGH_ENTROPY_VA" "DYNAMIC_BASE" "NX_COMPAT" \
+  "TERMINAL_SERVICE_AWARE" "large address aware" "SizeOfStackReserve	0000000000100000" "symbols stripped"; do
+  grep -qF "$expected" <<<"$header" || { echo "  header lacks: $expected"; header_ok=1; }
+done
+grep -q "^ *[0-9]* \.reloc" < <(x86_64-w64-mingw32-objdump -h "$exe") || { echo "  no .reloc section"; header_ok=1; }
+imports=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/.*DLL Name: //p' | tr 'A-Z' 'a-z' | sort | tr '\n' ' ')
+echo "  imports: $imports"
+grep -qE "icu|libstdc|libgcc|libwinpthread|webview2" <<<"$imports" && { echo "  unexpected import"; header_ok=1; }
+check "qovin.exe header: GUI 6.0, ASLR (high entropy, relocatable), large addresses, DEP, TS aware, 1 MiB stack, stripped, one file" "$header_ok"
+
+windows_snapshot() { { xwininfo -root -children 2>/dev/null || true; } | awk '/^ +0x/ {print $1}' | sort; }
+
+# 3. qovin.exe without icu.dll.
+windows_snapshot >"$work/windows-before"
+set +e
+timeout 60 wine "$exe" >"$work/stdout" 2>"$work/stderr"
+status=$?
+set -e
+wineserver -w
+windows_snapshot >"$work/windows-after"
+echo "  exit status $status; stderr: $(cat "$work/stderr")"
+check "qovin.exe without icu.dll ends by itself with exit status 101" $([ "$status" -eq 101 ]; echo $?)
+check "its fatal report is on standard error" \
+  $(grep -q "^error while running the application: failed to load the system's icu.dll" "$work/stderr"; echo $?)
+check "nothing on standard output" $([ ! -s "$work/stdout" ]; echo $?)
+new_windows=$(comm -13 "$work/windows-before" "$work/windows-after" | wc -l)
+check "no window or dialog left behind ($new_windows new)" $([ "$new_windows" -eq 0 ]; echo $?)
+
+# 4. qovin.exe with a stand-in icu.dll: start-up reaches WebView2, which Wine lacks.
+appdata=$(wine cmd /c echo %LOCALAPPDATA% 2>/dev/null | tr -d '\r')
+data_folder="$(winepath -u "$appdata" 2>/dev/null)/com.ai-qovin.dev"
+rm -rf "$data_folder"
+cp "$stub_icu" "$WINEPREFIX/drive_c/windows/system32/icu.dll"
+windows_snapshot >"$work/windows-before"
+set +e
+WINEDEBUG=-all,warn+seh timeout 60 wine "$exe" >"$work/stdout" 2>"$work/stderr"
+status=$?
+set -e
+wineserver -w
+rm -f "$WINEPREFIX/drive_c/windows/system32/icu.dll"
+windows_snapshot >"$work/windows-after"
+echo "  exit status $status; stderr: $(grep -v ":seh:" "$work/stderr" || true)"
+check "qovin.exe without a WebView2 Runtime ends by itself with exit status 101" $([ "$status" -eq 101 ]; echo $?)
+check "its fatal report names the failed WebView2 environment" \
+  $(grep -q "^error while running the application: failed to create the WebView2 environment: " "$work/stderr"; echo $?)
+check "the loader's text went to the debugger output" \
+  $(grep -q "WebView2: Failed to find an installed WebView2 runtime or non-stable Microsoft Edge installation." \
+    "$work/stderr"; echo $?)
+check "nothing on standard output" $([ ! -s "$work/stdout" ]; echo $?)
+check "the data folder com.ai-qovin.dev was created in local application data" \
+  $([ -d "$data_folder" ]; echo $?)
+new_windows=$(comm -13 "$work/windows-before" "$work/windows-after" | wc -l)
+check "no window or dialog left behind ($new_windows new)" $([ "$new_windows" -eq 0 ]; echo $?)
+
+echo "Windows tests took $(($(date +%s) - started)) s"
+echo "windows: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

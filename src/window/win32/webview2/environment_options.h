@@ -1,0 +1,54 @@
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include "window/win32/webview2/com_handler.h"
+#include "window/win32/webview2/webview2_interfaces.h"
+
+namespace qovin::webview2 {
+
+// Used when a window entry names no browser arguments of its own.
+inline constexpr const wchar_t* kDefaultBrowserArguments =
+    L"--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection";
+
+// The oldest runtime release SDKs have required; our declarations need
+// nothing newer (later interfaces are reached by QueryInterface).
+inline constexpr const wchar_t* kTargetCompatibleBrowserVersion = L"86.0.616.0";
+
+// The options object handed to environment creation. Only the base options
+// interface is implemented: the newer option interfaces answer E_NOINTERFACE
+// and the engine uses its defaults for them.
+class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions {
+ public:
+  static ComPtr<EnvironmentOptions> create(std::wstring language, std::wstring additionalArguments);
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override;
+
+  HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override;
+  HRESULT STDMETHODCALLTYPE put_AdditionalBrowserArguments(LPCWSTR value) override;
+  HRESULT STDMETHODCALLTYPE get_Language(LPWSTR* value) override;
+  HRESULT STDMETHODCALLTYPE put_Language(LPCWSTR value) override;
+  HRESULT STDMETHODCALLTYPE get_TargetCompatibleBrowserVersion(LPWSTR* value) override;
+  HRESULT STDMETHODCALLTYPE put_TargetCompatibleBrowserVersion(LPCWSTR value) override;
+  HRESULT STDMETHODCALLTYPE get_AllowSingleSignOnUsingOSPrimaryAccount(BOOL* allow) override;
+  HRESULT STDMETHODCALLTYPE put_AllowSingleSignOnUsingOSPrimaryAccount(BOOL allow) override;
+
+ private:
+  EnvironmentOptions() = default;
+  ~EnvironmentOptions() = default;
+
+  std::atomic<ULONG> refs_{1};
+  std::wstring additionalArguments_;
+  std::wstring language_;
+  std::wstring targetVersion_ = kTargetCompatibleBrowserVersion;
+  BOOL allowSingleSignOn_ = FALSE;
+};
+
+// The locale name of the user's default UI language ("en-US", or a neutral
+// name such as "en"), as the engine's language option; empty if unknown.
+std::wstring userDefaultUiLanguageName();
+
+}  // namespace qovin::webview2

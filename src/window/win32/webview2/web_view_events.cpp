@@ -1,0 +1,218 @@
+// The view's notifications: page messages (with the web view layer's two
+// mouse texts), navigation starts, the host scheme's requests, the page's own
+// close request and focus; the window subclass and the file-drop takeover.
+#include <windows.h>
+#include <commctrl.h>
+#include <ole2.h>
+
+#include "window/win32/dpi.h"
+#include "window/win32/webview2/web_view_host.h"
+#include "window/win32/webview2/webview2_handlers.h"
+#include "window/win32/wide_text.h"
+#include "window/win32/window_rules.h"
+
+namespace qovin::win32 {
+namespace {
+
+using namespace webview2;
+
+constexpr const char* kMouseMoveText = "__WEBVIEW_MOUSE_MOVE__";
+constexpr const char* kLeftMouseDownText = "__WEBVIEW_LEFT_MOUSE_DOWN__";
+constexpr UINT_PTR kSubclassId = 1;
+
+Status registered(HRESULT hr, const char* what) {
+  if (FAILED(hr)) return engineError(what, hr);
+  return {};
+}
+
+std::string takeString(LPWSTR text) {
+  std::string result = text != nullptr ? toUtf8(text) : std::string();
+  CoTaskMemFree(text);
+  return result;
+}
+
+const wchar_t* cursorForEdge(LRESULT edge) {
+  switch (edge) {
+    case HTLEFT:
+    case HTRIGHT:
+      return IDC_SIZEWE;
+    case HTTOP:
+    case HTBOTTOM:
+      return IDC_SIZENS;
+    case HTTOPLEFT:
+    case HTBOTTOMRIGHT:
+      return IDC_SIZENWSE;
+    default:
+      return IDC_SIZENESW;
+  }
+}
+
+// Without a native frame the page's mouse texts stand in for the sizing
+// border: on an edge the cursor shows the resize direction, and a left press
+// there starts the system's own resize from that edge.
+void onMouseText(const WindowState& window, bool leftDown) {
+  HWND hwnd = window.hwnd;
+  if (hwnd == nullptr || window.entry.decorated || !window.entry.resizable || IsZoomed(hwnd)) return;
+  POINT cursor{};
+  RECT rect{};
+  if (!GetCursorPos(&cursor) || !GetWindowRect(hwnd, &rect)) return;
+  const LRESULT edge = resizeEdgeAt(cursor, rect, dpiForWindow(hwnd));
+  if (edge == HTCLIENT) return;
+  SetCursor(LoadCursorW(nullptr, cursorForEdge(edge)));
+  if (leftDown) {
+    ReleaseCapture();
+    PostMessageW(hwnd, WM_NCLBUTTONDOWN, static_cast<WPARAM>(edge), MAKELPARAM(cursor.x, cursor.y));
+  }
+}
+
+LRESULT CALLBACK subclassProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                   DWORD_PTR data) {
+  auto* weak = reinterpret_cast<std::weak_ptr<WebViewEngine>*>(data);
+  if (auto engine = weak->lock(); engine && engine->controller) {
+    ICoreWebView2Controller& controller = *engine->controller.get();
+    switch (message) {
+      case WM_SIZE: {
+        RECT client{};
+        GetClientRect(hwnd, &client);
+        (void)controller.put_Bounds(client);
+        break;
+      }
+      case WM_SETFOCUS:
+      case WM_ENTERSIZEMOVE:
+        (void)controller.MoveFocus(kMoveFocusProgrammatic);
+        break;
+      case WM_MOVE:
+      case WM_MOVING:
+        (void)controller.NotifyParentWindowPositionChanged();
+        break;
+      default:
+        break;
+    }
+  }
+  if (message == WM_NCDESTROY) {
+    RemoveWindowSubclass(hwnd, subclassProcedure, id);
+    delete weak;
+  }
+  return DefSubclassProc(hwnd, message, wParam, lParam);
+}
+
+}  // namespace
+
+Status registerWindowCloseRequest(const std::shared_ptr<WebViewEngine>& engine) {
+  std::weak_ptr<WindowState> weak = engine->window;
+  auto handler = WindowCloseRequestedHandler::create([weak](ICoreWebView2*, IUnknown*) {
+    // Destroyed right after this notification returns, never from inside
+    // it, and without a close request.
+    if (auto window = weak.lock(); window && window->hwnd != nullptr) {
+      PostMessageW(window->hwnd, kMsgDestroyWithoutRequest, 0, 0);
+    }
+    return S_OK;
+  });
+  EventRegistrationToken token{};
+  return registered(engine->view->add_WindowCloseRequested(handler.get(), &token),
+                    "failed to register for the page's close request");
+}
+
+Status registerMessageHandler(const std::shared_ptr<WebViewEngine>& engine) {
+  std::weak_ptr<WindowState> weak = engine->window;
+  auto handler = WebMessageReceivedHandler::create([weak](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
+    auto window = weak.lock();
+    if (!window || args == nullptr) return S_OK;
+    LPWSTR raw = nullptr;
+    // A message that is not a string is dropped.
+    if (FAILED(args->TryGetWebMessageAsString(&raw)) || raw == nullptr) {
+      CoTaskMemFree(raw);
+      return S_OK;
+    }
+    std::string text = takeString(raw);
+    if (text == kMouseMoveText || text == kLeftMouseDownText) {
+      onMouseText(*window, text == kLeftMouseDownText);
+      return S_OK;
+    }
+    if (window->listener != nullptr) window->listener->onPageMessage(window->label, std::move(text));
+    return S_OK;
+  });
+  EventRegistrationToken token{};
+  return registered(engine->view->add_WebMessageReceived(handler.get(), &token),
+                    "failed to register the page message handler");
+}
+
+Status registerNavigationCheck(const std::shared_ptr<WebViewEngine>& engine) {
+  // No navigation check is configured, so every navigation is allowed; the
+  // hook stays so a configured check would see each target URL.
+  auto allowed = [](const std::string&) { return true; };
+  auto handler = NavigationStartingHandler::create(
+      [allowed](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+        if (args == nullptr) return S_OK;
+        LPWSTR uri = nullptr;
+        if (FAILED(args->get_Uri(&uri))) return S_OK;
+        if (!allowed(takeString(uri))) (void)args->put_Cancel(TRUE);
+        return S_OK;
+      });
+  EventRegistrationToken token{};
+  return registered(engine->view->add_NavigationStarting(handler.get(), &token),
+                    "failed to register the navigation check");
+}
+
+Status registerHostScheme(const std::shared_ptr<WebViewEngine>& engine) {
+  HRESULT hr = engine->view->AddWebResourceRequestedFilter(L"https://host.*", kWebResourceContextAll);
+  if (FAILED(hr)) return engineError("failed to register the host scheme", hr);
+  std::weak_ptr<WebViewEngine> weak = engine;
+  auto handler = WebResourceRequestedHandler::create(
+      [weak](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
+        auto alive = weak.lock();
+        if (!alive || !alive->environment || args == nullptr) return S_OK;
+        // The program's content set is empty: every request to the host
+        // scheme is answered as missing, naming the window origin as the
+        // allowed origin of the answer.
+        const std::wstring headers = L"Access-Control-Allow-Origin: " + toWide(alive->windowOrigin);
+        ComPtr<ICoreWebView2WebResourceResponse> response;
+        if (SUCCEEDED(alive->environment->CreateWebResourceResponse(nullptr, 404, L"Not Found", headers.c_str(),
+                                                                    response.put()))) {
+          (void)args->put_Response(response.get());
+        }
+        return S_OK;
+      });
+  EventRegistrationToken token{};
+  return registered(engine->view->add_WebResourceRequested(handler.get(), &token),
+                    "failed to register the host scheme");
+}
+
+Status registerFocusNotifications(const std::shared_ptr<WebViewEngine>& engine) {
+  std::weak_ptr<WindowState> weak = engine->window;
+  auto reporter = [weak](bool focused) {
+    return FocusChangedHandler::create([weak, focused](ICoreWebView2Controller*, IUnknown*) {
+      if (auto window = weak.lock()) window->report(window_event::Focused{focused});
+      return S_OK;
+    });
+  };
+  auto got = reporter(true);
+  auto lost = reporter(false);
+  EventRegistrationToken token{};
+  Status status = registered(engine->controller->add_GotFocus(got.get(), &token), "failed to register for focus");
+  if (!status.ok()) return status;
+  return registered(engine->controller->add_LostFocus(lost.get(), &token), "failed to register for focus");
+}
+
+Status subclassWindow(const std::shared_ptr<WebViewEngine>& engine, HWND hwnd) {
+  auto* data = new std::weak_ptr<WebViewEngine>(engine);
+  if (!SetWindowSubclass(hwnd, subclassProcedure, kSubclassId, reinterpret_cast<DWORD_PTR>(data))) {
+    delete data;
+    return Error("failed to subclass the window");
+  }
+  return {};
+}
+
+void takeOverFileDrops(HWND hwnd, IDropTarget* target) {
+  EnumChildWindows(
+      hwnd,
+      [](HWND child, LPARAM data) -> BOOL {
+        // The engine's own target would hand the files to the page.
+        RevokeDragDrop(child);
+        (void)RegisterDragDrop(child, reinterpret_cast<IDropTarget*>(data));
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(target));
+}
+
+}  // namespace qovin::win32

@@ -1,0 +1,240 @@
+#include "window/win32/webview2/web_view_host.h"
+
+#include <cstdio>
+#include <functional>
+
+#include "window/win32/webview2/environment_options.h"
+#include "window/win32/webview2/pumping_wait.h"
+#include "window/win32/webview2/webview2_handlers.h"
+#include "window/win32/wide_text.h"
+
+namespace qovin::win32 {
+namespace {
+
+using namespace webview2;
+
+// The outcome of one asynchronous engine call.
+template <typename T>
+struct Completion {
+  bool done = false;
+  HRESULT result = E_PENDING;
+  ComPtr<T> value;
+};
+
+bool isWindows7() {
+  using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
+  auto getVersion = reinterpret_cast<RtlGetVersionFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
+  OSVERSIONINFOW info{};
+  info.dwOSVersionInfoSize = sizeof(info);
+  if (getVersion == nullptr || getVersion(&info) != 0) return false;
+  return info.dwMajorVersion == 6 && info.dwMinorVersion == 1;
+}
+
+Result<ComPtr<ICoreWebView2Environment>> createEnvironmentFor(const PendingWindow& pending,
+                                                              const std::shared_ptr<WindowState>& window,
+                                                              const EnvironmentFactory& startEnvironment) {
+  const std::string arguments = pending.entry.browserArgs.value_or(toUtf8(kDefaultBrowserArguments));
+  auto options = EnvironmentOptions::create(userDefaultUiLanguageName(), toWide(arguments));
+  auto outcome = std::make_shared<Completion<ICoreWebView2Environment>>();
+  auto handler = EnvironmentCompletedHandler::create([outcome](HRESULT hr, ICoreWebView2Environment* created) {
+    outcome->result = hr;
+    outcome->value = ComPtr<ICoreWebView2Environment>::retain(created);
+    outcome->done = true;
+    return S_OK;
+  });
+  std::optional<std::wstring> dataFolder;
+  if (pending.dataFolder) dataFolder = pending.dataFolder->wstring();
+  const HRESULT started = startEnvironment(dataFolder, options.get(), handler.get());
+  if (FAILED(started)) return engineError("failed to create the WebView2 environment", started);
+  Status waited = waitPumping([&] { return outcome->done; }, *window, "failed to create the WebView2 environment");
+  if (!waited.ok()) return waited.error();
+  if (FAILED(outcome->result) || !outcome->value) {
+    return engineError("failed to create the WebView2 environment", FAILED(outcome->result) ? outcome->result : E_FAIL);
+  }
+  return std::move(outcome->value);
+}
+
+Result<ComPtr<ICoreWebView2Controller>> createController(ICoreWebView2Environment& environment,
+                                                         const std::shared_ptr<WindowState>& window) {
+  auto outcome = std::make_shared<Completion<ICoreWebView2Controller>>();
+  auto handler = ControllerCompletedHandler::create([outcome](HRESULT hr, ICoreWebView2Controller* created) {
+    outcome->result = hr;
+    outcome->value = ComPtr<ICoreWebView2Controller>::retain(created);
+    outcome->done = true;
+    return S_OK;
+  });
+  const HRESULT started = environment.CreateCoreWebView2Controller(window->hwnd, handler.get());
+  if (FAILED(started)) return engineError("failed to create the WebView2 controller", started);
+  Status waited = waitPumping([&] { return outcome->done; }, *window, "failed to create the WebView2 controller");
+  if (!waited.ok()) return waited.error();
+  if (FAILED(outcome->result) || !outcome->value) {
+    return engineError("failed to create the WebView2 controller", FAILED(outcome->result) ? outcome->result : E_FAIL);
+  }
+  return std::move(outcome->value);
+}
+
+Status check(HRESULT hr, const char* what) {
+  if (FAILED(hr)) return engineError(what, hr);
+  return {};
+}
+
+}  // namespace
+
+Error engineError(const std::string& what, HRESULT hr) {
+  char code[16];
+  std::snprintf(code, sizeof(code), "0x%08lX", static_cast<unsigned long>(hr));
+  return Error(what, {systemErrorText(static_cast<unsigned long>(hr)) + " (HRESULT " + code + ")"});
+}
+
+NavigationTarget navigationTargetFor(const std::string& href) {
+  if (href.rfind("data:", 0) == 0) {
+    const std::size_t comma = href.find(',');
+    return {true, comma == std::string::npos ? std::string() : href.substr(comma + 1)};
+  }
+  constexpr std::string_view kHostForm = "host://localhost";
+  if (href.rfind(kHostForm, 0) == 0) return {false, "https://host.localhost" + href.substr(kHostForm.size())};
+  return {false, href};
+}
+
+Result<std::unique_ptr<WebViewHost>> WebViewHost::create(const Win32Window& window, const PendingWindow& pending,
+                                                         const EnvironmentFactory& startEnvironment) {
+  const std::shared_ptr<WindowState>& state = window.state();
+  auto engine = std::make_shared<WebViewEngine>();
+  engine->window = state;
+  engine->windowOrigin = pending.windowOrigin;
+  auto environment = createEnvironmentFor(pending, state, startEnvironment);
+  if (!environment.ok()) return environment.error();
+  engine->environment = std::move(environment).value();
+  auto controller = createController(*engine->environment.get(), state);
+  if (!controller.ok()) return controller.error();
+  engine->controller = std::move(controller).value();
+
+  std::unique_ptr<WebViewHost> host(new WebViewHost(engine));
+  Status configured = host->configure(pending);
+  if (!configured.ok()) return configured.error();
+  if (pending.entry.fileDrop && state->dropTarget) takeOverFileDrops(state->hwnd, state->dropTarget.get());
+  Status focus = registerFocusNotifications(engine);
+  if (!focus.ok()) return focus.error();
+  return host;
+}
+
+Status WebViewHost::configure(const PendingWindow& pending) {
+  WebViewEngine& engine = *engine_;
+  auto window = engine.window.lock();
+  if (!window || window->hwnd == nullptr) return Error("the window was destroyed");
+  const WindowEntry& entry = pending.entry;
+  ICoreWebView2Controller& controller = *engine.controller.get();
+
+  Status status = check(controller.get_CoreWebView2(engine.view.put()), "failed to get the web view");
+  if (!status.ok()) return status;
+  ICoreWebView2& view = *engine.view.get();
+
+  if (entry.theme) {
+    // Reaching the profile needs a newer runtime; an older one keeps "auto".
+    ComPtr<ICoreWebView2_13> view13;
+    ComPtr<ICoreWebView2Profile> profile;
+    if (SUCCEEDED(engine.view.queryInterface(view13)) && SUCCEEDED(view13->get_Profile(profile.put())) && profile) {
+      status = check(profile->put_PreferredColorScheme(*entry.theme == Theme::Dark ? kColorSchemeDark
+                                                                                    : kColorSchemeLight),
+                     "failed to set the preferred colour scheme");
+      if (!status.ok()) return status;
+    }
+  }
+  if (entry.transparent && !isWindows7()) {
+    ComPtr<ICoreWebView2Controller2> controller2;
+    if (SUCCEEDED(engine.controller.queryInterface(controller2))) {
+      status = check(controller2->put_DefaultBackgroundColor(Color{0, 0, 0, 0}), "failed to clear the background");
+      if (!status.ok()) return status;
+    }
+  }
+  if (!(status = registerWindowCloseRequest(engine_)).ok()) return status;
+
+  ComPtr<ICoreWebView2Settings> settings;
+  if (!(status = check(view.get_Settings(settings.put()), "failed to get the web view settings")).ok()) return status;
+  if (!(status = check(settings->put_IsStatusBarEnabled(FALSE), "failed to turn the status bar off")).ok()) return status;
+  if (!(status = check(settings->put_AreDefaultContextMenusEnabled(TRUE), "failed to enable context menus")).ok()) {
+    return status;
+  }
+  if (!(status = check(settings->put_IsZoomControlEnabled(FALSE), "failed to turn zoom control off")).ok()) return status;
+  if (!(status = check(settings->put_AreDevToolsEnabled(FALSE), "failed to turn developer tools off")).ok()) return status;
+  // Browser accelerator keys keep the engine's default (on).
+  ComPtr<ICoreWebView2Settings5> settings5;
+  if (SUCCEEDED(settings.queryInterface(settings5))) {
+    if (!(status = check(settings5->put_IsPinchZoomEnabled(FALSE), "failed to turn pinch zoom off")).ok()) return status;
+  }
+
+  RECT client{};
+  GetClientRect(window->hwnd, &client);
+  if (!(status = check(controller.put_Bounds(client), "failed to size the web view")).ok()) return status;
+
+  // In order, each before the document's own scripts; the first is the web
+  // view layer's script. Each is confirmed before the next is added.
+  for (const std::string& script : pending.initializationScripts) {
+    auto outcome = std::make_shared<Completion<IUnknown>>();
+    auto handler = AddScriptCompletedHandler::create([outcome](HRESULT hr, LPCWSTR) {
+      outcome->result = hr;
+      outcome->done = true;
+      return S_OK;
+    });
+    const std::wstring text = toWide(script);
+    if (!(status = check(view.AddScriptToExecuteOnDocumentCreated(text.c_str(), handler.get()),
+                         "failed to add an initialization script"))
+             .ok()) {
+      return status;
+    }
+    status = waitPumping([&] { return outcome->done; }, *window, "failed to add an initialization script");
+    if (!status.ok()) return status;
+    if (!(status = check(outcome->result, "failed to add an initialization script")).ok()) return status;
+  }
+
+  if (!(status = registerMessageHandler(engine_)).ok()) return status;
+  if (!(status = registerNavigationCheck(engine_)).ok()) return status;
+  if (!(status = registerHostScheme(engine_)).ok()) return status;
+  // Clipboard access is off and no user agent is configured: neither the
+  // clipboard-read permission handler nor a custom user agent is installed.
+  if (entry.userAgent) return Error("a custom user agent is not supported by this host");
+
+  const NavigationTarget target = navigationTargetFor(pending.contentAddress.href());
+  const std::wstring address = toWide(target.text);
+  status = check(target.isDocumentText ? view.NavigateToString(address.c_str()) : view.Navigate(address.c_str()),
+                 "failed to navigate to the content address");
+  if (!status.ok()) return status;
+
+  if (!(status = subclassWindow(engine_, window->hwnd)).ok()) return status;
+  if (!(status = check(controller.put_IsVisible(TRUE), "failed to show the web view")).ok()) return status;
+  if (entry.focused) (void)controller.MoveFocus(kMoveFocusProgrammatic);
+  return {};
+}
+
+WebViewHost::~WebViewHost() { close(); }
+
+void WebViewHost::close() {
+  if (engine_->controller) (void)engine_->controller->Close();
+  engine_->view.reset();
+  engine_->controller.reset();
+  engine_->environment.reset();
+}
+
+Result<std::string> WebViewHost::currentUrl() const {
+  if (!engine_->view) return Error("the web view is closed");
+  LPWSTR source = nullptr;
+  const HRESULT hr = engine_->view->get_Source(&source);
+  if (FAILED(hr) || source == nullptr) {
+    CoTaskMemFree(source);
+    return engineError("failed to read the current URL", FAILED(hr) ? hr : E_FAIL);
+  }
+  std::string url = toUtf8(source);
+  CoTaskMemFree(source);
+  return url;
+}
+
+Status WebViewHost::evaluateScript(const std::string& script) {
+  if (!engine_->view) return Error("the web view is closed");
+  // The result is ignored, so the completion handler does nothing.
+  auto handler = ExecuteScriptCompletedHandler::create(nullptr);
+  const std::wstring text = toWide(script);
+  return check(engine_->view->ExecuteScript(text.c_str(), handler.get()), "failed to run a script");
+}
+
+}  // namespace qovin::win32

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "window/platform.h"
+#include "window/win32/webview2/com_handler.h"
+#include "window/win32/webview2/webview2_interfaces.h"
+#include "window/win32/win32_window.h"
+
+namespace qovin::win32 {
+
+// The engine objects of one window. Handlers hold it weakly, so a
+// notification that arrives after the window closed finds nothing.
+struct WebViewEngine {
+  webview2::ComPtr<webview2::ICoreWebView2Environment> environment;
+  webview2::ComPtr<webview2::ICoreWebView2Controller> controller;
+  webview2::ComPtr<webview2::ICoreWebView2> view;
+  std::weak_ptr<WindowState> window;
+  std::string windowOrigin;
+};
+
+// Starts environment creation (runtime_loader.h's createEnvironment; tests
+// hand in an engine of their own).
+using EnvironmentFactory = std::function<HRESULT(const std::optional<std::wstring>& userDataFolder,
+                                                 webview2::ICoreWebView2EnvironmentOptions* options,
+                                                 webview2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*
+                                                     handler)>;
+
+// The WebView2 web view filling one window's client area.
+class WebViewHost final : public WindowContent {
+ public:
+  // Creates the environment and the controller (each wait pumps the thread's
+  // messages; a quit message cancels), then configures the view in the
+  // documented order and starts loading the content address.
+  static Result<std::unique_ptr<WebViewHost>> create(const Win32Window& window, const PendingWindow& pending,
+                                                     const EnvironmentFactory& startEnvironment);
+  ~WebViewHost() override;
+
+  [[nodiscard]] Result<std::string> currentUrl() const override;
+  Status evaluateScript(const std::string& script) override;
+  void close() override;
+
+ private:
+  explicit WebViewHost(std::shared_ptr<WebViewEngine> engine) : engine_(std::move(engine)) {}
+  Status configure(const PendingWindow& pending);
+
+  std::shared_ptr<WebViewEngine> engine_;
+};
+
+// The engine's answer to a failed call, for start-up's fatal report.
+Error engineError(const std::string& what, HRESULT hr);
+
+// Registration of the view's notifications (web_view_events.cpp).
+Status registerWindowCloseRequest(const std::shared_ptr<WebViewEngine>& engine);
+Status registerMessageHandler(const std::shared_ptr<WebViewEngine>& engine);
+Status registerNavigationCheck(const std::shared_ptr<WebViewEngine>& engine);
+Status registerHostScheme(const std::shared_ptr<WebViewEngine>& engine);
+Status registerFocusNotifications(const std::shared_ptr<WebViewEngine>& engine);
+Status subclassWindow(const std::shared_ptr<WebViewEngine>& engine, HWND hwnd);
+void takeOverFileDrops(HWND hwnd, IDropTarget* target);
+
+// What the engine is told to load for a content address: a "data" address
+// loads the text after its first comma; the host scheme's own form
+// host://localhost/... becomes https://host.localhost/...
+struct NavigationTarget {
+  bool isDocumentText = false;
+  std::string text;
+};
+NavigationTarget navigationTargetFor(const std::string& href);
+
+}  // namespace qovin::win32

@@ -1,0 +1,18 @@
+#pragma once
+
+// UTF-8 (the core's text) to and from UTF-16 (the Windows API's), at the OS
+// edge only. Invalid input becomes U+FFFD rather than an error: these texts
+// are titles, paths and page messages, never security decisions.
+
+#include <string>
+#include <string_view>
+
+namespace qovin::win32 {
+
+std::wstring toWide(std::string_view utf8);
+std::string toUtf8(std::wstring_view utf16);
+
+// The system's text for an error code, without the trailing line break.
+std::string systemErrorText(unsigned long code);
+
+}  // namespace qovin::win32

@@ -1,0 +1,151 @@
+// The window procedure of the main window: turns window messages into the
+// core's window events, runs the close flow and tears the window down in the
+// written order (web view, drop target, then "destroyed" to the core).
+#include <ole2.h>
+
+#include <optional>
+
+#include "window/win32/dpi.h"
+#include "window/win32/theme.h"
+#include "window/win32/win32_window.h"
+#include "window/win32/window_rules.h"
+
+namespace qovin::win32 {
+namespace {
+
+WindowState* stateOf(HWND hwnd) { return reinterpret_cast<WindowState*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)); }
+
+PhysicalPosition outerTopLeft(HWND hwnd) {
+  RECT rect{};
+  GetWindowRect(hwnd, &rect);
+  return {rect.left, rect.top};
+}
+
+void onClose(WindowState& state) {
+  KeepOpenSignal signal;
+  state.report(window_event::CloseRequested{&signal});
+  // Read at once: a listener that keeps the window must answer while called.
+  if (!signal.requested() && state.hwnd != nullptr && !state.destroying) DestroyWindow(state.hwnd);
+}
+
+void onDestroy(WindowState& state) {
+  state.destroying = true;
+  // Teardown order: the web view first, while its parent still exists...
+  if (state.content) {
+    state.content->close();
+    state.content.reset();
+  }
+  if (state.dropTarget) {
+    RevokeDragDrop(state.hwnd);
+    state.dropTarget->detach();
+    state.dropTarget.reset();
+  }
+  // ...then the core, which may drop its NativeWindow right here.
+  state.report(window_event::Destroyed{});
+}
+
+void onDpiChanged(WindowState& state, WPARAM wParam, LPARAM lParam) {
+  const UINT dpi = LOWORD(wParam);
+  const double previous = state.scaleFactor;
+  state.scaleFactor = scaleFactorForDpi(dpi);
+  // Keep the logical client size: scale the current physical one.
+  RECT client{};
+  GetClientRect(state.hwnd, &client);
+  const double ratio = state.scaleFactor / previous;
+  const PhysicalSize size{static_cast<std::uint32_t>(toPhysical(client.right, ratio)),
+                          static_cast<std::uint32_t>(toPhysical(client.bottom, ratio))};
+  state.report(window_event::ScaleFactorChanged{state.scaleFactor, size});
+  RECT outer{0, 0, static_cast<LONG>(size.width), static_cast<LONG>(size.height)};
+  adjustWindowRectForDpi(outer, static_cast<DWORD>(GetWindowLongPtrW(state.hwnd, GWL_STYLE)),
+                         static_cast<DWORD>(GetWindowLongPtrW(state.hwnd, GWL_EXSTYLE)), dpi);
+  const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+  // Taking the size produces WM_SIZE, which reports "resized".
+  SetWindowPos(state.hwnd, nullptr, suggested->left, suggested->top, outer.right - outer.left,
+               outer.bottom - outer.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The outer size whose client area is the logical pair at the window's DPI.
+std::optional<POINT> outerSizeFor(const WindowState& state, const std::optional<LogicalPair>& pair) {
+  if (!pair) return std::nullopt;
+  RECT rect{0, 0, toPhysical(pair->first, state.scaleFactor), toPhysical(pair->second, state.scaleFactor)};
+  adjustWindowRectForDpi(rect, static_cast<DWORD>(GetWindowLongPtrW(state.hwnd, GWL_STYLE)),
+                         static_cast<DWORD>(GetWindowLongPtrW(state.hwnd, GWL_EXSTYLE)), dpiForWindow(state.hwnd));
+  return POINT{rect.right - rect.left, rect.bottom - rect.top};
+}
+
+// The minimum and maximum pairs also bound what the user can resize to.
+void onMinMaxInfo(const WindowState& state, MINMAXINFO& info) {
+  if (auto minimum = outerSizeFor(state, pairOf(state.entry.minWidth, state.entry.minHeight))) {
+    info.ptMinTrackSize = *minimum;
+  }
+  if (auto maximum = outerSizeFor(state, pairOf(state.entry.maxWidth, state.entry.maxHeight))) {
+    info.ptMaxTrackSize = *maximum;
+  }
+}
+
+void onThemeSetting(WindowState& state) {
+  if (state.entry.theme) return;  // a forced theme never follows the system
+  const Theme now = systemTheme();
+  if (now == state.theme) return;
+  state.theme = now;
+  applyTheme(state.hwnd, now);
+  state.report(window_event::ThemeChanged{now});
+}
+
+}  // namespace
+
+LRESULT CALLBACK windowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* state = static_cast<WindowState*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    state->hwnd = hwnd;
+    state->selfWhileAlive = state->shared_from_this();
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+  }
+  WindowState* raw = stateOf(hwnd);
+  if (raw == nullptr) return DefWindowProcW(hwnd, message, wParam, lParam);
+  // Holds the state for this message even if the core drops the window.
+  const std::shared_ptr<WindowState> state = raw->shared_from_this();
+
+  switch (message) {
+    case WM_SIZE:
+      state->report(window_event::Resized{{LOWORD(lParam), HIWORD(lParam)}});
+      return 0;
+    case WM_MOVE:
+      state->report(window_event::Moved{outerTopLeft(hwnd)});
+      return 0;
+    case WM_ACTIVATE:
+      state->report(window_event::Focused{LOWORD(wParam) != WA_INACTIVE});
+      break;
+    case WM_CLOSE:
+      onClose(*state);
+      return 0;
+    case kMsgDestroyWithoutRequest:
+      DestroyWindow(hwnd);
+      return 0;
+    case WM_DESTROY:
+      onDestroy(*state);
+      return 0;
+    case WM_NCDESTROY: {
+      SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+      if (state->smallIcon != nullptr) DestroyIcon(state->smallIcon);
+      state->smallIcon = nullptr;
+      state->hwnd = nullptr;
+      state->selfWhileAlive.reset();
+      break;
+    }
+    case WM_DPICHANGED:
+      onDpiChanged(*state, wParam, lParam);
+      return 0;
+    case WM_GETMINMAXINFO:
+      DefWindowProcW(hwnd, message, wParam, lParam);
+      onMinMaxInfo(*state, *reinterpret_cast<MINMAXINFO*>(lParam));
+      return 0;
+    default:
+      if (isThemeSettingChange(message, lParam)) onThemeSetting(*state);
+      break;
+  }
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+}  // namespace qovin::win32

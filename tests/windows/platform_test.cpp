@@ -1,0 +1,250 @@
+// The Win32 platform: main-thread queue order across threads, the loop's
+// exit rules, the system thread pool, link opening failures, the data folder,
+// DPI awareness, the fixed-copy runtime rule, ICU loading and file drops.
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <future>
+#include <map>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <shlobj.h>
+
+#include "base/icu/icu_api.h"
+#include "test_support.h"
+#include "window/win32/file_drop_target.h"
+#include "window/win32/wide_text.h"
+#include "window/win32/win32_platform.h"
+#include "window/win32/window_icon.h"
+
+namespace qovin::win32 {
+namespace {
+
+std::unique_ptr<Win32Platform> makePlatform() {
+  auto platform = Win32Platform::create();
+  EXPECT_TRUE(platform.ok());
+  return platform.ok() ? std::move(platform).value() : nullptr;
+}
+
+TEST(Win32Platform, PostedTasksRunOnTheMainThreadInPostingOrder) {
+  auto platform = makePlatform();
+  ASSERT_TRUE(platform);
+  constexpr int kThreads = 4;
+  constexpr int kTasksEach = 500;
+  std::map<int, std::vector<int>> seen;  // touched on the main thread only
+  std::atomic<int> offMainThread{0};
+  std::atomic<int> done{0};
+  std::vector<std::thread> posters;
+  for (int t = 0; t < kThreads; ++t) {
+    posters.emplace_back([&, t] {
+      for (int i = 0; i < kTasksEach; ++i) {
+        platform->postToMainThread([&, t, i] {
+          if (!platform->isMainThread()) ++offMainThread;
+          seen[t].push_back(i);
+          if (++done == kThreads * kTasksEach) platform->requestExit(7);
+        });
+      }
+    });
+  }
+  EXPECT_EQ(platform->runLoop(), 7);
+  for (auto& poster : posters) poster.join();
+  EXPECT_EQ(offMainThread.load(), 0);
+  for (int t = 0; t < kThreads; ++t) {
+    ASSERT_EQ(seen[t].size(), static_cast<std::size_t>(kTasksEach));
+    EXPECT_TRUE(std::is_sorted(seen[t].begin(), seen[t].end())) << "thread " << t;
+  }
+}
+
+TEST(Win32Platform, TasksFromTheMainThreadQueueBehindEarlierOnes) {
+  auto platform = makePlatform();
+  ASSERT_TRUE(platform);
+  std::vector<std::string> order;
+  platform->postToMainThread([&] {
+    order.push_back("a");
+    platform->postToMainThread([&] {
+      order.push_back("c");
+      platform->requestExit(0);
+    });
+  });
+  platform->postToMainThread([&] { order.push_back("b"); });
+  EXPECT_EQ(platform->runLoop(), 0);
+  EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST(Win32Platform, AQuitMessageEndsTheLoopWithZeroAndLaterTasksAreDropped) {
+  auto platform = makePlatform();
+  ASSERT_TRUE(platform);
+  PostQuitMessage(3);
+  EXPECT_EQ(platform->runLoop(), 0);
+  auto promise = std::make_shared<std::promise<int>>();
+  std::future<int> answer = promise->get_future();
+  platform->postToMainThread([promise] { promise->set_value(1); });
+  promise.reset();
+  // The dropped task took the last reference: the waiter is released.
+  EXPECT_THROW(answer.get(), std::future_error);
+}
+
+TEST(Win32Platform, TaskPoolRunsOffTheMainThread) {
+  auto platform = makePlatform();
+  ASSERT_TRUE(platform);
+  TaskPool& pool = platform->taskPool();
+  EXPECT_EQ(&pool, &platform->taskPool());
+  std::atomic<int> onMain{0};
+  std::atomic<int> finished{0};
+  constexpr int kTasks = 16;
+  for (int i = 0; i < kTasks; ++i) {
+    pool.spawn([&] {
+      if (platform->isMainThread()) ++onMain;
+      platform->postToMainThread([&] {
+        if (++finished == kTasks) platform->requestExit(0);
+      });
+    });
+  }
+  EXPECT_EQ(platform->runLoop(), 0);
+  EXPECT_EQ(onMain.load(), 0);
+  EXPECT_EQ(finished.load(), kTasks);
+}
+
+TEST(Win32Platform, LinkOpeningReportsTheSystemsErrorTextAndCode) {
+  auto platform = makePlatform();
+  ASSERT_TRUE(platform);
+  // From a pool thread, as the core calls it; no such program exists.
+  auto failure = std::async(std::launch::async, [&] {
+                   return platform->openLink("https://example.com/a", std::string("qovin-no-such-program"));
+                 }).get();
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->code, ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(failure->message, systemErrorText(ERROR_FILE_NOT_FOUND));
+  EXPECT_FALSE(failure->message.empty());
+  EXPECT_NE(failure->message.back(), '\n');
+}
+
+TEST(Win32Platform, LocalAppDataIsTheKnownFolder) {
+  auto platform = makePlatform();
+  ASSERT_TRUE(platform);
+  const auto folder = platform->localAppDataFolder();
+  ASSERT_TRUE(folder);
+  EXPECT_TRUE(std::filesystem::is_directory(*folder));
+  PWSTR expected = nullptr;
+  ASSERT_TRUE(SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &expected)));
+  EXPECT_EQ(folder->wstring(), std::wstring(expected));
+  CoTaskMemFree(expected);
+}
+
+TEST(Win32Platform, ProcessIsPerMonitorDpiAware) {
+  EXPECT_NE(test::processDpiAwareness, DpiAwareness::Unchanged);
+}
+
+TEST(Win32Platform, FixedCopyModeSetsTheBrowserFolderBesideTheExecutable) {
+  SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", nullptr);
+  applyRuntimeInstallMode(RuntimeInstall{RuntimeInstallMode::DownloadBootstrapperSilently, "ignored"});
+  EXPECT_EQ(GetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", nullptr, 0), 0u);
+
+  applyRuntimeInstallMode(RuntimeInstall{RuntimeInstallMode::FixedCopy, "runtime"});
+  wchar_t value[MAX_PATH * 2] = {};
+  ASSERT_GT(GetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", value, MAX_PATH * 2), 0u);
+  wchar_t exe[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, exe, MAX_PATH);
+  std::wstring folder(exe);
+  folder.resize(folder.find_last_of(L'\\'));
+  EXPECT_EQ(std::wstring(value), folder + L"\\runtime");
+  SetEnvironmentVariableW(L"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", nullptr);
+}
+
+TEST(IcuSystem32, LoadsFromSystem32OrFailsWithoutADialog) {
+  HMODULE present = LoadLibraryExW(L"icu.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  auto loaded = loadIcu();
+  if (present != nullptr) {
+    ASSERT_TRUE(loaded.ok()) << loaded.error().describe();
+    EXPECT_NE(loaded.value()->regexOpen, nullptr);
+    EXPECT_NE(loaded.value()->idnaNameToAsciiUtf8, nullptr);
+  } else {
+    ASSERT_FALSE(loaded.ok());
+    EXPECT_EQ(loaded.error().describe().rfind("failed to load the system's icu.dll", 0), 0u)
+        << loaded.error().describe();
+    // The same answer every time.
+    EXPECT_EQ(loadIcu().error(), loaded.error());
+  }
+}
+
+TEST(WindowIcon, BufferChecks) {
+  EXPECT_EQ(checkIconBuffer(RgbaImage{std::vector<std::uint8_t>(7), 1, 2}).error().describe(),
+            "the icon's RGBA buffer length is not divisible by 4");
+  EXPECT_EQ(checkIconBuffer(RgbaImage{std::vector<std::uint8_t>(12), 2, 2}).error().describe(),
+            "the icon's dimensions do not match its pixels: expected 4 pixels, found 3");
+  EXPECT_TRUE(checkIconBuffer(RgbaImage{std::vector<std::uint8_t>(16), 2, 2}).ok());
+  EXPECT_FALSE(createIconFromRgba(RgbaImage{std::vector<std::uint8_t>(12), 2, 2}).ok());
+}
+
+// A data object holding files the way the shell hands them over (CF_HDROP).
+class FileDataObject final : public IDataObject {
+ public:
+  explicit FileDataObject(std::vector<std::wstring> paths) : paths_(std::move(paths)) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDataObject)) {
+      *object = this;
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override {
+    if (format->cfFormat != CF_HDROP || paths_.empty()) return DV_E_FORMATETC;
+    std::wstring list;
+    for (const auto& path : paths_) list += path + L'\0';
+    list += L'\0';
+    const SIZE_T bytes = sizeof(DROPFILES) + list.size() * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    std::memcpy(reinterpret_cast<BYTE*>(drop) + sizeof(DROPFILES), list.data(), list.size() * sizeof(wchar_t));
+    GlobalUnlock(memory);
+    medium->tymed = TYMED_HGLOBAL;
+    medium->hGlobal = memory;
+    medium->pUnkForRelease = nullptr;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE DUnadvise(DWORD) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
+
+ private:
+  std::vector<std::wstring> paths_;
+};
+
+TEST(FileDrop, ReportsHoveredDroppedAndCancelledWithPaths) {
+  test::RecordingListener listener;
+  auto target = FileDropTarget::create([&](WindowEvent& event) { listener.onWindowEvent("main", event); });
+  FileDataObject files({L"C:\\docs\\a.txt", L"C:\\图片\\b.png"});
+  FileDataObject nothing({});
+  DWORD effect = DROPEFFECT_COPY;
+  target->DragEnter(&files, 0, POINTL{1, 1}, &effect);
+  EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_COPY));
+  target->DragLeave();
+  target->DragEnter(&files, 0, POINTL{1, 1}, &effect);
+  target->Drop(&files, 0, POINTL{1, 1}, &effect);
+  target->DragEnter(&nothing, 0, POINTL{1, 1}, &effect);
+  EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
+  target->DragLeave();
+  EXPECT_EQ(listener.events, (std::vector<std::string>{
+                                 "main:drop-hovered C:\\docs\\a.txt C:\\图片\\b.png",
+                                 "main:drop-cancelled",
+                                 "main:drop-hovered C:\\docs\\a.txt C:\\图片\\b.png",
+                                 "main:dropped C:\\docs\\a.txt C:\\图片\\b.png",
+                             }));
+  target->detach();
+  target->DragEnter(&files, 0, POINTL{1, 1}, &effect);
+  EXPECT_EQ(listener.events.size(), 4u);
+}
+
+}  // namespace
+}  // namespace qovin::win32

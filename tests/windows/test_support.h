@@ -17,10 +17,14 @@ class RecordingListener : public WindowListener {
  public:
   void onWindowEvent(const std::string& label, WindowEvent& event) override;
   void onPageMessage(const std::string& label, std::string text) override { messages.push_back(label + ":" + text); }
+  void onExternalNavigation(const std::string& label, const std::string& url) override {
+    navigations.push_back(label + ":" + url);
+  }
 
   bool keepOpen = false;
   std::vector<std::string> events;
   std::vector<std::string> messages;
+  std::vector<std::string> navigations;
   // Runs inside onWindowEvent for "destroyed" (the core drops its window there).
   std::function<void()> onDestroyed;
 };

@@ -157,13 +157,13 @@ class Session:
             shutil.rmtree(self.root, ignore_errors=True)
 
     # One program run.
-    def open(self, page):
+    def open(self, page, args=()):
         shutil.copy(os.path.join(self.site, page), os.path.join(self.site, "index.html"))
         open(self.reports, "w").close()
         shutil.rmtree(self.records, ignore_errors=True)
         os.makedirs(self.records)
         command = ["bash", os.path.join(ROOT, "scripts/with-trusted-ca.sh"),
-                   os.path.join(self.root, "certs/ca.pem"), self.binary]
+                   os.path.join(self.root, "certs/ca.pem"), self.binary, *args]
         log = open(os.path.join(self.root, "qovin.log"), "a", encoding="utf-8")
         log.write(f"--- {page}\n")
         log.flush()

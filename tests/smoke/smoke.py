@@ -8,7 +8,7 @@ The binary must be built with QOVIN_CONTENT_URL=https://localhost:PORT/
 HTTPS site on PORT and a foreign one on PORT+1 (same files, another origin)
 from a test CA made for this run and trusted from outside the program
 (scripts/with-trusted-ca.sh), a virtual display with a window manager, and a
-private desktop whose default mail and phone handler records what it gets.
+private desktop whose default mail, phone and web handler records what it gets.
 Pages report what they saw to their server. Prints one line per check and
 ends with "N passed, N failed".
 """

@@ -1,7 +1,7 @@
 # Thin front end over the CMake presets. `make test` is what CI runs.
 JOBS ?= 2
 
-.PHONY: all deps gui-deps build run smoke test test-page windows windows-core test-windows clean
+.PHONY: all deps gui-deps build run smoke bench test test-page windows windows-core test-windows clean
 
 all: build
 
@@ -28,6 +28,15 @@ smoke: deps gui-deps
 	cmake --preset linux -DQOVIN_LOCAL_PORT=$(DEMO_PORT)
 	cmake --build --preset linux -j $(JOBS) --target qovin-local
 	python3 tests/smoke/smoke.py --binary build/linux/src/qovin-local --port $(DEMO_PORT)
+
+# First figures: qovin-local against the bare engine (bench/baseline.c) on
+# the same page. Not part of `make test`.
+BENCH_ROUNDS ?= 3
+bench: deps gui-deps
+	cmake --preset linux -DQOVIN_LOCAL_PORT=$(DEMO_PORT)
+	cmake --build --preset linux -j $(JOBS) --target qovin-local bench-baseline
+	python3 bench/run.py --qovin build/linux/src/qovin-local --baseline build/linux/bench/bench-baseline \
+		--port $(DEMO_PORT) --rounds $(BENCH_ROUNDS)
 
 # Every test layer, each configuration built once.
 test: deps gui-deps

@@ -8,7 +8,7 @@ The binary must be built with QOVIN_CONTENT_URL=https://localhost:PORT/
 HTTPS site on PORT and a foreign one on PORT+1 (same files, another origin)
 from a test CA made for this run and trusted from outside the program
 (scripts/with-trusted-ca.sh), a virtual display with a window manager, and a
-private desktop whose default mail and phone handler records what it gets.
+private desktop whose default mail, phone and web handler records what it gets.
 Pages report what they saw to their server. Prints one line per check and
 ends with "N passed, N failed".
 """
@@ -115,7 +115,8 @@ class Session:
             raise RuntimeError("openbox did not start")
 
     def make_desktop(self):
-        # The default handler for mailto and tel records each URL it gets.
+        # The default handler for mailto, tel and web links records each URL
+        # it gets.
         for folder in ("data/applications", "config", "system-config", "bin", "records"):
             os.makedirs(os.path.join(self.root, folder), exist_ok=True)
         recorder = os.path.join(self.root, "bin/recorder")
@@ -125,10 +126,11 @@ class Session:
         with open(os.path.join(self.root, "data/applications/recorder.desktop"), "w", encoding="utf-8") as out:
             out.write("[Desktop Entry]\nType=Application\nName=recorder\nNoDisplay=true\n"
                       f"Exec={recorder} %u\nMimeType=x-scheme-handler/mailto;x-scheme-handler/tel;"
-                      "x-scheme-handler/ftp;\n")
+                      "x-scheme-handler/ftp;x-scheme-handler/https;x-scheme-handler/http;\n")
         with open(os.path.join(self.root, "config/mimeapps.list"), "w", encoding="utf-8") as out:
             out.write("[Default Applications]\nx-scheme-handler/mailto=recorder.desktop\n"
-                      "x-scheme-handler/tel=recorder.desktop\nx-scheme-handler/ftp=recorder.desktop\n")
+                      "x-scheme-handler/tel=recorder.desktop\nx-scheme-handler/ftp=recorder.desktop\n"
+                      "x-scheme-handler/https=recorder.desktop\nx-scheme-handler/http=recorder.desktop\n")
         self.env.update({
             "XDG_DATA_HOME": os.path.join(self.root, "data"),
             "XDG_CONFIG_HOME": os.path.join(self.root, "config"),
@@ -155,13 +157,13 @@ class Session:
             shutil.rmtree(self.root, ignore_errors=True)
 
     # One program run.
-    def open(self, page):
+    def open(self, page, args=()):
         shutil.copy(os.path.join(self.site, page), os.path.join(self.site, "index.html"))
         open(self.reports, "w").close()
         shutil.rmtree(self.records, ignore_errors=True)
         os.makedirs(self.records)
         command = ["bash", os.path.join(ROOT, "scripts/with-trusted-ca.sh"),
-                   os.path.join(self.root, "certs/ca.pem"), self.binary]
+                   os.path.join(self.root, "certs/ca.pem"), self.binary, *args]
         log = open(os.path.join(self.root, "qovin.log"), "a", encoding="utf-8")
         log.write(f"--- {page}\n")
         log.flush()
@@ -262,6 +264,59 @@ def check_mail_and_phone_links_go_to_the_desktop(session):
         finish(program)
 
 
+def check_other_origin_is_refused_but_may_signal_load(session):
+    program = session.open("other-origin.html")
+    try:
+        result = session.wait_report("other-origin", 30)
+        assert result, f"the page on the other origin never reported: {session.read_reports()}"
+        foreign_url = f"https://localhost:{session.port + 1}/other-origin.html"
+        assert result["url"] == foreign_url, result
+        assert result["hasInvoke"], result
+        greet = result["greet"]
+        assert greet["status"] == "rejected", f"greet from another origin: {greet}"
+        expected = f"Scope not defined for window `main` and URL `{foreign_url}`. See "
+        assert greet["error"].startswith(expected), greet["error"]
+        assert result["pageLoad"] == {"status": "pending"}, f"the page-load signal was answered: {result}"
+    finally:
+        session.wmctrl("-c", "QOVIN")
+        finish(program)
+
+
+def check_blank_link_goes_to_the_desktop(session):
+    program = session.open("blank-link.html")
+    try:
+        clicked = session.wait_report("blank-clicked")
+        assert clicked, "the page never clicked its link"
+        target = "https://example.com/qovin-blank?from=smoke"
+        seen = wait_until(lambda: session.records_seen(), 10)
+        assert seen == [target], f"the default handler got {seen}"
+        here = session.wait_report("blank-still-here", 10, lambda r: r.get("documentId") == clicked["documentId"])
+        assert here and here["href"] == clicked["url"], f"the view left the page: {session.read_reports()}"
+        assert session.records_seen() == [target], f"the default handler got {session.records_seen()}"
+    finally:
+        session.wmctrl("-c", "QOVIN")
+        finish(program)
+
+
+def check_cookie_and_storage_survive_a_restart(session):
+    tokens = []
+    for run in range(2):
+        program = session.open("persist.html")
+        try:
+            result = session.wait_report("persist")
+            assert result, f"run {run + 1}: the page never reported"
+            assert result["cookieNow"] == result["token"], f"run {run + 1}: the cookie was not set: {result}"
+            tokens.append(result)
+            session.wmctrl("-c", "QOVIN")
+            status = finish(program)
+            assert status == 0, f"run {run + 1}: exit status {status} after the close request"
+        finally:
+            finish(program, 0)
+    first, second = tokens
+    assert second["found"] == {"cookie": first["token"], "storage": first["token"]}, \
+        f"after the restart the page found {second['found']}, expected {first['token']}"
+
+
 def check_no_display_is_a_startup_failure(session):
     env = {k: v for k, v in session.env.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
     result = subprocess.run([session.binary, "--ignored-argument"], env=env, capture_output=True, text=True,
@@ -285,6 +340,9 @@ CHECKS = [
     check_foreign_frame_cannot_reach_host,
     check_page_closes_after_navigation,
     check_mail_and_phone_links_go_to_the_desktop,
+    check_blank_link_goes_to_the_desktop,
+    check_other_origin_is_refused_but_may_signal_load,
+    check_cookie_and_storage_survive_a_restart,
     check_no_display_is_a_startup_failure,
     check_uncreatable_data_folder_is_a_startup_failure,
 ]
@@ -294,12 +352,13 @@ def main():
     parser = argparse.ArgumentParser(description="Smoke checks of the Linux program")
     parser.add_argument("--binary", required=True)
     parser.add_argument("--port", type=int, required=True)
+    parser.add_argument("--only", default="", help="run only the checks whose name contains this text")
     args = parser.parse_args()
     session = Session(os.path.abspath(args.binary), args.port)
     passed = failed = 0
     try:
         session.start()
-        for check in CHECKS:
+        for check in (c for c in CHECKS if args.only in c.__name__):
             try:
                 check(session)
                 passed += 1

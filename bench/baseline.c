@@ -1,0 +1,71 @@
+/* The bare engine, for comparison with qovin: one GTK window with one
+ * WebKitGTK view on the given page, and a message handler that sends each
+ * page text straight back with webkit_web_view_evaluate_javascript. No
+ * bridge, no origin check, no JSON: whatever qovin costs on top of this is
+ * what bench/run.py measures.
+ *
+ *   bench-baseline URL
+ *
+ * Exits 0 when the window is closed. */
+#include <string.h>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+/* The page's text as a JavaScript string literal (quotes included). */
+static GString* quoteForScript(const char* text) {
+  GString* out = g_string_sized_new(strlen(text) + 2);
+  g_string_append_c(out, '"');
+  for (const unsigned char* p = (const unsigned char*)text; *p != '\0'; ++p) {
+    if (*p == '"' || *p == '\\') {
+      g_string_append_c(out, '\\');
+      g_string_append_c(out, (char)*p);
+    } else if (*p < 0x20) {
+      g_string_append_printf(out, "\\u%04x", *p);
+    } else {
+      g_string_append_c(out, (char)*p);
+    }
+  }
+  g_string_append_c(out, '"');
+  return out;
+}
+
+static void onEcho(WebKitUserContentManager* content, WebKitJavascriptResult* message, gpointer viewPointer) {
+  (void)content;
+  JSCValue* value = webkit_javascript_result_get_js_value(message);
+  if (!jsc_value_is_string(value)) return;
+  gchar* text = jsc_value_to_string(value);
+  GString* quoted = quoteForScript(text);
+  gchar* script = g_strdup_printf("window.__benchEcho(%s)", quoted->str);
+  webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(viewPointer), script, -1, NULL, NULL, NULL, NULL, NULL);
+  g_free(script);
+  g_string_free(quoted, TRUE);
+  g_free(text);
+}
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    g_printerr("usage: bench-baseline URL\n");
+    return 2;
+  }
+  /* Like qovin, do not let GTK see the arguments. */
+  if (!gtk_init_check(NULL, NULL)) {
+    g_printerr("bench-baseline: no display\n");
+    return 101;
+  }
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  GtkWidget* view = webkit_web_view_new_with_user_content_manager(content);
+  g_signal_connect(content, "script-message-received::echo", G_CALLBACK(onEcho), view);
+  webkit_user_content_manager_register_script_message_handler(content, "echo");
+
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window), "bench-baseline");
+  gtk_window_set_default_size(GTK_WINDOW(window), 1440, 900);
+  gtk_container_add(GTK_CONTAINER(window), view);
+  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), argv[1]);
+  gtk_widget_show_all(window);
+  gtk_main();
+  g_object_unref(content);
+  return 0;
+}

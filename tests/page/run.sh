@@ -24,13 +24,7 @@ if [ "$node_major" -lt 20 ]; then
 fi
 
 if [ ! -x /usr/bin/chromium ]; then
-  sudo_cmd=()
-  if [ "$(id -u)" -ne 0 ]; then
-    sudo_cmd=(sudo)
-  fi
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get update -q
-  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends chromium
+  bash "$here/../../scripts/apt-install-missing.sh" chromium
 fi
 
 cd "$here"

@@ -2,9 +2,12 @@
 #include "bridge/builtin_operation.h"
 
 namespace qovin {
+namespace {
 
 // The version of the host layer the page talks to.
-inline constexpr const char* kHostLayerVersion = "1.6.1";
+constexpr const char* kHostLayerVersion = "1.6.1";
+
+}  // namespace
 
 Result<DecodedOperation> decodeAppOperation(const nlohmann::json& message, const BuiltInServices& services,
                                             const std::string&) {

@@ -10,7 +10,11 @@
 #      window and the WebView2 runtime search, which finds no runtime: exit
 #      status 101, the loader's text on the debugger output (Wine shows it
 #      on its "seh" warning channel), the data folder
-#      created under the user's local application data.
+#      created under the user's local application data;
+#   5. every row of the header and resource tables read back from qovin.exe
+#      (tests/windows/pe_check.py, which prints the file's properties), the
+#      faults that checker must catch, and the window icon's compiled pixels
+#      against the icon resource's PNG (tests/windows/icon_check.py).
 # Installs what it needs (Debian packages). Prints "N passed, N failed".
 set -euo pipefail
 
@@ -141,6 +145,22 @@ check "the data folder com.ai-qovin.dev was created in local application data" \
   $([ -d "$data_folder" ]; echo $?)
 new_windows=$(comm -13 "$work/windows-before" "$work/windows-after" | wc -l)
 check "no window or dialog left behind ($new_windows new)" $([ "$new_windows" -eq 0 ]; echo $?)
+
+# 5. Header and resources, the checker's own fault cases, one icon picture.
+set +e
+python3 -B tests/windows/pe_check.py "$exe" | grep -v "^ok   - "
+pe_status=${PIPESTATUS[0]}
+python3 -B tests/windows/pe_check_faults.py "$exe" | grep -v "^ok   - "
+faults_status=${PIPESTATUS[0]}
+wine "$build/tests/windows/icon_pixels_dump.exe" "$(winepath -w "$work/icon.rgba")"
+dump_status=$?
+python3 -B tests/windows/icon_check.py "$exe" "$work/icon.rgba"
+icon_status=$?
+set -e
+check "qovin.exe header and resources: every row (tests/windows/pe_check.py)" "$pe_status"
+check "the resource checker catches each damaged copy (tests/windows/pe_check_faults.py)" "$faults_status"
+check "window icon pixels dumped from the compiled program (exit $dump_status)" "$dump_status"
+check "window icon pixels equal icon resource 1's PNG (tests/windows/icon_check.py)" "$icon_status"
 
 echo "Windows tests took $(($(date +%s) - started)) s"
 echo "windows: $passed passed, $failed failed"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/app_config.h"
+#include "app/product_text.h"
 #include "base/regex.h"
 #include "base/result.h"
 #include "base/semver.h"
@@ -46,10 +47,10 @@ struct AppContext {
 };
 
 // The product's constants.
-inline constexpr const char* kProductName = "QOVIN智能助手";
+inline constexpr const char* kProductName = QOVIN_PRODUCT_NAME;
 inline constexpr const char* kProductVersion = QOVIN_PRODUCT_VERSION;
 inline constexpr const char* kAppIdentifier = "com.ai-qovin.dev";
-inline constexpr const char* kPackageDescription = "Desktop host for the QOVIN AI assistant.";
+inline constexpr const char* kPackageDescription = QOVIN_PACKAGE_DESCRIPTION;
 inline constexpr const char* kLinkOpenPattern = R"(^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+)";
 
 // Builds the immutable start-up context from the compiled-in constants. Fails

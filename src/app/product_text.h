@@ -1,0 +1,8 @@
+#pragma once
+
+// The product's name and one-line description, written once for both readers:
+// the core (window title, package information) and the resource script that
+// puts them into qovin.exe's version record (resources/qovin.rc). The resource
+// compiler only understands the preprocessor, hence macros.
+#define QOVIN_PRODUCT_NAME "QOVIN智能助手"
+#define QOVIN_PACKAGE_DESCRIPTION "Desktop host for the QOVIN AI assistant."

@@ -3,8 +3,8 @@
 // drag regions, notifications, dialogs and print.
 
 const assert = require('node:assert/strict');
-const { after, before, describe, test } = require('node:test');
-const { Session, closeSessions, launchBrowser } = require('./harness');
+const { describe, test } = require('node:test');
+const { Session, useSharedBrowser } = require('./harness');
 
 const ALLOWLIST = ' not in the allowlist (https://docs.ai-qovin.com/host/configuration#allowlist)';
 const DIALOG_ABSENT = 'The `Dialog` module is not enabled. You must enable one of its APIs in the allowlist.';
@@ -50,17 +50,10 @@ const BASE_PAGE = `<!doctype html><head><base target="_blank">${CLICK_LOG}</head
   <a id="based" href="https://example.org/based">based</a>
 </body>`;
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
-});
-after(async () => {
-  await closeSessions();
-  await browser.close();
-});
+const browser = useSharedBrowser();
 
 async function openApp(pages, options = {}) {
-  const session = await Session.open(browser, { pages, ...options });
+  const session = await Session.open(browser(), { pages, ...options });
   await session.goto('/');
   return session;
 }

@@ -4,23 +4,16 @@
 
 const assert = require('node:assert/strict');
 const { execFileSync } = require('node:child_process');
-const { after, before, describe, test } = require('node:test');
-const { ORIGIN, Session, closeSessions, launchBrowser } = require('./harness');
+const { describe, test } = require('node:test');
+const { ORIGIN, Session, useSharedBrowser } = require('./harness');
 
 const PAGE = '<!doctype html><title>app</title><body><p>app</p></body>';
 const UUID_V4 = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
-});
-after(async () => {
-  await closeSessions();
-  await browser.close();
-});
+const browser = useSharedBrowser();
 
 async function openApp(options = {}) {
-  const session = await Session.open(browser, { pages: { '/': PAGE, '/start': PAGE }, ...options });
+  const session = await Session.open(browser(), { pages: { '/': PAGE, '/start': PAGE }, ...options });
   await session.goto(options.path || '/');
   return session;
 }

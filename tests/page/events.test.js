@@ -3,8 +3,8 @@
 // window events fed to it, delivery by the page's event delivery function.
 
 const assert = require('node:assert/strict');
-const { after, before, test } = require('node:test');
-const { Session, closeSessions, launchBrowser } = require('./harness');
+const { test } = require('node:test');
+const { Session, useSharedBrowser } = require('./harness');
 
 const PAGE = `<!doctype html><body><script>
   window.heard = [];
@@ -26,17 +26,10 @@ const PAGE = `<!doctype html><body><script>
 const RESIZED = { window: 'main', event: 'resized', width: 800, height: 600 };
 const MOVED = { window: 'main', event: 'moved', x: 5, y: -7 };
 
-let browser;
-before(async () => {
-  browser = await launchBrowser();
-});
-after(async () => {
-  await closeSessions();
-  await browser.close();
-});
+const browser = useSharedBrowser();
 
 async function openApp() {
-  const session = await Session.open(browser, { pages: { '/': PAGE } });
+  const session = await Session.open(browser(), { pages: { '/': PAGE } });
   await session.goto('/');
   return session;
 }

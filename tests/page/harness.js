@@ -252,4 +252,20 @@ async function closeSessions() {
   }
 }
 
-module.exports = { ORIGIN, HostProcess, Session, closeSessions, launchBrowser, until };
+// One Chromium for the whole test file, started before its first test and
+// closed, with any session a failed test left open, after its last one.
+// Returns a getter for it.
+function useSharedBrowser() {
+  const { after, before } = require('node:test');
+  let browser;
+  before(async () => {
+    browser = await launchBrowser();
+  });
+  after(async () => {
+    await closeSessions();
+    await browser.close();
+  });
+  return () => browser;
+}
+
+module.exports = { ORIGIN, HostProcess, Session, closeSessions, launchBrowser, until, useSharedBrowser };

@@ -9,6 +9,16 @@
 
 namespace qovin::win32::test {
 
+// The product's main window entry: label, title and 1440 x 900 logical size.
+inline WindowEntry mainEntry() {
+  WindowEntry entry;
+  entry.label = "main";
+  entry.title = "QOVIN智能助手";
+  entry.width = 1440;
+  entry.height = 900;
+  return entry;
+}
+
 // What makeProcessDpiAware answered when the test program started.
 extern DpiAwareness processDpiAwareness;
 

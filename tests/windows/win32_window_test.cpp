@@ -17,16 +17,8 @@
 namespace qovin::win32 {
 namespace {
 
+using test::mainEntry;
 using test::RecordingListener;
-
-WindowEntry mainEntry() {
-  WindowEntry entry;
-  entry.label = "main";
-  entry.title = "QOVIN智能助手";
-  entry.width = 1440;
-  entry.height = 900;
-  return entry;
-}
 
 RgbaImage defaultIcon() {
   return RgbaImage{std::vector<std::uint8_t>(kDefaultIconRgba, kDefaultIconRgba + kDefaultIconBytes),

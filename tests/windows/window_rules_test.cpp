@@ -4,18 +4,12 @@
 
 #include "window/win32/webview2/web_view_host.h"
 #include "window/win32/window_rules.h"
+#include "test_support.h"
 
 namespace qovin::win32 {
 namespace {
 
-WindowEntry mainEntry() {
-  WindowEntry entry;
-  entry.label = "main";
-  entry.title = "QOVIN智能助手";
-  entry.width = 1440;
-  entry.height = 900;
-  return entry;
-}
+using test::mainEntry;
 
 TEST(WindowRules, StylesFollowTheFlags) {
   constexpr DWORD kAlways = WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;

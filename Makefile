@@ -1,7 +1,7 @@
 # Thin front end over the CMake presets. `make test` is what CI runs.
 JOBS ?= 2
 
-.PHONY: all deps gui-deps build run smoke bench test test-page windows windows-core test-windows clean
+.PHONY: all deps gui-deps build run e2e bench test test-page windows windows-core test-windows clean
 
 all: build
 
@@ -24,10 +24,10 @@ run: deps gui-deps
 	bash demo/run.sh build/linux/src/qovin-local $(DEMO_PORT)
 
 # End-to-end checks of the real program under a virtual display.
-smoke: deps gui-deps
+e2e: deps gui-deps
 	cmake --preset linux -DQOVIN_LOCAL_PORT=$(DEMO_PORT)
 	cmake --build --preset linux -j $(JOBS) --target qovin-local
-	python3 tests/smoke/smoke.py --binary build/linux/src/qovin-local --port $(DEMO_PORT)
+	python3 tests/e2e/e2e.py --binary build/linux/src/qovin-local --port $(DEMO_PORT)
 
 # First figures: qovin-local against the bare engine (bench/baseline.c) on
 # the same page. Not part of `make test`.
@@ -44,7 +44,7 @@ test: deps gui-deps
 	cmake --build --preset linux -j $(JOBS)
 	ctest --preset linux -j $(JOBS)
 	bash tests/page/run.sh build/linux/tests/qovin-headless
-	python3 tests/smoke/smoke.py --binary build/linux/src/qovin-local --port $(DEMO_PORT)
+	python3 tests/e2e/e2e.py --binary build/linux/src/qovin-local --port $(DEMO_PORT)
 	cmake --preset linux-asan
 	cmake --build --preset linux-asan -j $(JOBS)
 	ctest --preset linux-asan -j $(JOBS)

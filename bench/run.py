@@ -5,7 +5,7 @@
 
 Runs the baseline (bench/baseline.c: a GTK window with a WebKitGTK view
 and a raw echo) and qovin-local alternately, ROUNDS times each, on the same
-page (bench/site/bench.html as the site's start page) under the smoke
+page (bench/site/bench.html as the site's start page) under the e2e
 checks' virtual display, site and trusted test CA. For each run it takes:
 
   start     process start -> the page's first script, which is when the
@@ -27,9 +27,9 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
-sys.path.insert(0, os.path.join(ROOT, "tests/smoke"))
+sys.path.insert(0, os.path.join(ROOT, "tests/e2e"))
 
-import smoke  # noqa: E402 - the shared sites, display and CA set-up
+import e2e  # noqa: E402 - the shared sites, display and CA set-up
 
 TARGETS = {"start": "<= 1.05", "rss": "<= +5 MB", "trip": "<= 1.2"}
 
@@ -60,13 +60,13 @@ def one_run(session, binary, title, args):
             raise RuntimeError(f"process {program.pid} runs {running}, not {binary}")
         rss = peak_rss_kib(program.pid)
         session.wmctrl("-c", title)
-        status = smoke.finish(program, 20)
+        status = e2e.finish(program, 20)
         if status != 0:
             raise RuntimeError(f"{binary}: exit status {status}")
         return {"start": loaded["firstScriptAt"] / 1000 - started, "rss": rss, "trip": trip["meanMs"],
                 "channel": trip["channel"]}
     finally:
-        smoke.finish(program, 0)
+        e2e.finish(program, 0)
 
 
 def main():
@@ -77,7 +77,7 @@ def main():
     parser.add_argument("--rounds", type=int, default=3)
     args = parser.parse_args()
 
-    session = smoke.Session(os.path.abspath(args.qovin), args.port)
+    session = e2e.Session(os.path.abspath(args.qovin), args.port)
     url = f"https://localhost:{args.port}/"
     programs = [("baseline", os.path.abspath(args.baseline), "bench-baseline", [url]),
                 ("qovin", os.path.abspath(args.qovin), "QOVIN", [])]
@@ -85,7 +85,7 @@ def main():
     try:
         session.start()
         for page in os.listdir(os.path.join(HERE, "site")):
-            smoke.shutil.copy(os.path.join(HERE, "site", page), os.path.join(session.site, page))
+            e2e.shutil.copy(os.path.join(HERE, "site", page), os.path.join(session.site, page))
         for round_number in range(args.rounds):
             # Alternate which one goes first, so neither always gets the
             # warmer caches.

@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""Smoke checks of the real Linux program on WebKitGTK under a virtual display.
+"""End-to-end checks of the real Linux program on WebKitGTK under a virtual display.
 
-    tests/smoke/smoke.py --binary build/demo/src/qovin --port 8443
+    tests/e2e/e2e.py --binary build/linux/src/qovin-local --port 8443
 
 The binary must be built with QOVIN_CONTENT_URL=https://localhost:PORT/
-(`make smoke` does that). Each check starts the program afresh: a local
+(`make e2e` does that). Each check starts the program afresh: a local
 HTTPS site on PORT and a foreign one on PORT+1 (same files, another origin)
 from a test CA made for this run and trusted from outside the program
 (scripts/with-trusted-ca.sh), a virtual display with a window manager, and a
@@ -46,7 +46,7 @@ class Session:
     def __init__(self, binary, port):
         self.binary = binary
         self.port = port
-        self.root = tempfile.mkdtemp(prefix="qovin-smoke-")
+        self.root = tempfile.mkdtemp(prefix="qovin-e2e-")
         self.site = os.path.join(self.root, "site")
         self.reports = os.path.join(self.root, "reports.jsonl")
         self.records = os.path.join(self.root, "records")
@@ -287,7 +287,7 @@ def check_blank_link_goes_to_the_desktop(session):
     try:
         clicked = session.wait_report("blank-clicked")
         assert clicked, "the page never clicked its link"
-        target = "https://example.com/qovin-blank?from=smoke"
+        target = "https://example.com/qovin-blank?from=e2e"
         seen = wait_until(lambda: session.records_seen(), 10)
         assert seen == [target], f"the default handler got {seen}"
         here = session.wait_report("blank-still-here", 10, lambda r: r.get("documentId") == clicked["documentId"])

@@ -1,4 +1,4 @@
-// Helpers shared by the smoke pages: bridge calls and reports to the server
+// Helpers shared by the e2e pages: bridge calls and reports to the server
 // that served the page (POST /report, one JSON line each).
 'use strict';
 

@@ -108,7 +108,7 @@ template <typename Json>
 std::string writeJson(const Json& value) {
   struct Frame {
     const Json* container;
-    Json::const_iterator next;
+    typename Json::const_iterator next;
     bool first;
   };
   std::string out;

@@ -1,7 +1,7 @@
 # Thin front end over the CMake presets. `make test` is what CI runs.
 JOBS ?= 2
 
-.PHONY: all deps gui-deps build run e2e bench test test-page windows windows-core test-windows clean
+.PHONY: all deps gui-deps build run e2e bench test test-page fuzz windows windows-core test-windows clean
 
 all: build
 
@@ -48,7 +48,21 @@ test: deps gui-deps
 	cmake --preset linux-asan
 	cmake --build --preset linux-asan -j $(JOBS)
 	ctest --preset linux-asan -j $(JOBS)
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	bash tests/fuzz/run.sh build/fuzz $(FUZZ_TEST_SECONDS)
 	$(MAKE) test-windows
+
+# The fuzz targets (clang + libFuzzer, ASan + UBSan): the seed corpus, then
+# FUZZ_SECONDS of new inputs per target; FUZZ_PARALLEL=1 runs them at once.
+# `make test` runs each for FUZZ_TEST_SECONDS. See docs/fuzzing.md.
+FUZZ_SECONDS ?= 600
+FUZZ_TEST_SECONDS ?= 60
+FUZZ_PARALLEL ?= 0
+fuzz: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	bash tests/fuzz/run.sh build/fuzz $(FUZZ_SECONDS) $(if $(filter 1,$(FUZZ_PARALLEL)),--parallel)
 
 # The page-side scripts in headless Chromium against the real core
 # (tests/page/run.sh installs Chromium and the npm test tools it needs).

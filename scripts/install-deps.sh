@@ -8,6 +8,7 @@ packages=(
   nlohmann-json3-dev libicu-dev libgtest-dev googletest libglib2.0-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
   g++-mingw-w64-x86-64-posix mingw-w64-tools
+  clang libclang-rt-14-dev
 )
 
 bash "$(dirname "$0")/apt-install-missing.sh" "${packages[@]}"

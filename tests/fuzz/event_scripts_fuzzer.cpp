@@ -54,17 +54,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   auto payload = nlohmann::json::parse(part(input, 2), nullptr, false);
   if (payload.is_discarded()) payload = nullptr;
+  // The delivered payload is exactly the emitted value, and the name and
+  // the source label are only ever string values in that script.
   const std::string source = windowLabel.value_or("main");
-  const std::string script = buildDeliveryScript(kNames, json::quoteJsonString(event), json::quoteJsonString(source),
-                                                 json::toJsonText(payload));
-  const std::string reference =
-      buildDeliveryScript(kNames, json::quoteJsonString(kEvent), json::quoteJsonString(kLabel), "0");
-  // The name and label are checked by value below, so compare them through
-  // the reference's placeholders after putting the real ones in.
-  fuzz::expectEmbeddedValue(script,
-                            buildDeliveryScript(kNames, json::quoteJsonString(event), json::quoteJsonString(source), "0"),
+  const std::string eventJson = json::quoteJsonString(event);
+  const std::string sourceJson = json::quoteJsonString(source);
+  const std::string withZero = buildDeliveryScript(kNames, eventJson, sourceJson, "0");
+  fuzz::expectEmbeddedValue(buildDeliveryScript(kNames, eventJson, sourceJson, json::toJsonText(payload)), withZero,
                             payload, input);
-  fuzz::expectSameShape(buildDeliveryScript(kNames, json::quoteJsonString(event), json::quoteJsonString(source), "0"),
-                        reference, {{kEvent, event}, {kLabel, source}}, input);
+  fuzz::expectSameShape(withZero,
+                        buildDeliveryScript(kNames, json::quoteJsonString(kEvent), json::quoteJsonString(kLabel), "0"),
+                        {{kEvent, event}, {kLabel, source}}, input);
   return 0;
 }

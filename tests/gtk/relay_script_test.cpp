@@ -48,15 +48,22 @@ function send(text) {
 
 class RelayScriptTest : public ::testing::Test {
  protected:
-  RelayScriptTest() : context_(GObjectHolder<JSCContext>::adopt(jsc_context_new())) {
+  // One context for the whole program, never released: the engine is built
+  // without RTTI, and tearing its VM down runs through this program's own
+  // std::shared_ptr code, whose sanitizer build then checks the engine's
+  // objects against type information they do not have.
+  static void SetUpTestSuite() {
+    if (context_ != nullptr) return;
+    context_ = jsc_context_new();
     evaluate(kStandIns);
     evaluate(kRelayScript);
   }
 
-  GObjectHolder<JSCValue> evaluate(const std::string& source) {
-    auto value = GObjectHolder<JSCValue>::adopt(jsc_context_evaluate(context_.get(), source.c_str(), -1));
-    JSCException* exception = jsc_context_get_exception(context_.get());
+  static GObjectHolder<JSCValue> evaluate(const std::string& source) {
+    auto value = GObjectHolder<JSCValue>::adopt(jsc_context_evaluate(context_, source.c_str(), -1));
+    JSCException* exception = jsc_context_get_exception(context_);
     EXPECT_EQ(exception, nullptr) << (exception ? jsc_exception_get_message(exception) : "") << " in " << source;
+    jsc_context_clear_exception(context_);
     return value;
   }
 
@@ -66,7 +73,7 @@ class RelayScriptTest : public ::testing::Test {
     return readRelayedText(evaluate("send(" + literal + ")").get());
   }
 
-  GObjectHolder<JSCContext> context_;
+  static inline JSCContext* context_ = nullptr;
 };
 
 TEST_F(RelayScriptTest, TextsArriveWholeAsUtf8WithLoneSurrogatesReplaced) {

@@ -23,11 +23,13 @@ run: deps gui-deps
 	cmake --build --preset linux -j $(JOBS) --target qovin-local
 	bash demo/run.sh build/linux/src/qovin-local $(DEMO_PORT)
 
-# End-to-end checks of the real program under a virtual display.
+# End-to-end checks of the real program under a virtual display, then the
+# same program against hostile pages.
 e2e: deps gui-deps
 	cmake --preset linux -DQOVIN_LOCAL_PORT=$(DEMO_PORT)
 	cmake --build --preset linux -j $(JOBS) --target qovin-local
 	python3 tests/e2e/e2e.py --binary build/linux/src/qovin-local --port $(DEMO_PORT)
+	python3 tests/e2e/hostile.py --binary build/linux/src/qovin-local --port $(DEMO_PORT)
 
 # First figures: qovin-local against the bare engine (bench/baseline.c) on
 # the same page. Not part of `make test`.
@@ -45,6 +47,7 @@ test: deps gui-deps
 	ctest --preset linux -j $(JOBS)
 	bash tests/page/run.sh build/linux/tests/qovin-headless
 	python3 tests/e2e/e2e.py --binary build/linux/src/qovin-local --port $(DEMO_PORT)
+	python3 tests/e2e/hostile.py --binary build/linux/src/qovin-local --port $(DEMO_PORT)
 	cmake --preset linux-asan
 	cmake --build --preset linux-asan -j $(JOBS)
 	ctest --preset linux-asan -j $(JOBS)

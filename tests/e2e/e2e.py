@@ -348,8 +348,10 @@ CHECKS = [
 ]
 
 
-def main():
-    parser = argparse.ArgumentParser(description="Smoke checks of the Linux program")
+def main(checks=CHECKS, description="Smoke checks of the Linux program"):
+    """Runs `checks` (functions of one Session) against the program; the
+    command-line arguments are the same for every check file."""
+    parser = argparse.ArgumentParser(description=description)
     parser.add_argument("--binary", required=True)
     parser.add_argument("--port", type=int, required=True)
     parser.add_argument("--only", default="", help="run only the checks whose name contains this text")
@@ -358,7 +360,7 @@ def main():
     passed = failed = 0
     try:
         session.start()
-        for check in (c for c in CHECKS if args.only in c.__name__):
+        for check in (c for c in checks if args.only in c.__name__):
             try:
                 check(session)
                 passed += 1

@@ -160,6 +160,39 @@ describe('callbacks', () => {
     ]);
     await session.close();
   });
+
+  test('a drawn identifier that is still in use is drawn again', async () => {
+    // Thousands of calls in flight make two equal 32-bit draws likely; the
+    // later call must not take over the earlier one's answer slot. The draws
+    // are scripted: the second call's first draw repeats the first call's.
+    const session = await openApp();
+    const result = await session.page.evaluate(async () => {
+      const draws = [5, 6, 5, 6, 7, 8];
+      const random = Crypto.prototype.getRandomValues;
+      Crypto.prototype.getRandomValues = (array) => {
+        array[0] = draws.shift();
+        return array;
+      };
+      const first = window.__HOST_INVOKE__('greet', { name: 'first' });
+      const second = window.__HOST_INVOKE__('nope', {});
+      Crypto.prototype.getRandomValues = random;
+      const within = (promise) =>
+        Promise.race([
+          promise.then((v) => ['resolved', v], (e) => ['rejected', e]),
+          new Promise((resolve) => setTimeout(() => resolve(['pending']), 3000)),
+        ]);
+      return { outcomes: await Promise.all([within(first), within(second)]), left: draws };
+    });
+    assert.deepEqual(result.outcomes, [
+      ['resolved', "Hello, first! You've been greeted from C++!"],
+      ['rejected', 'command nope not found'],
+    ]);
+    assert.deepEqual(result.left, []);
+    const ids = session.messages().filter((m) => m.cmd !== '__initialized' && m.cmd !== 'host');
+    assert.deepEqual(ids.map((m) => [m.callback, m.error]), [[5, 6], [7, 8]]);
+    await session.assertClean();
+    await session.close();
+  });
 });
 
 describe('__HOST_INVOKE__', () => {

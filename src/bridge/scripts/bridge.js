@@ -58,9 +58,17 @@ __QOVIN_GLOBAL_API__
   // The host answers a call by calling window["_" + identifier]. The name is
   // random so that one page cannot guess another call's answer slot, and not
   // enumerable so that it does not show up among the page's own globals.
+  // A name still in use is drawn again: with thousands of calls in flight,
+  // two equal 32-bit draws are likely enough (about one round in twenty of
+  // 10 000 calls), and the later call would take the earlier one's answer
+  // and leave it waiting for ever.
   function transformCallback(callback, once) {
-    var identifier = window.crypto.getRandomValues(new Uint32Array(1))[0];
-    var name = '_' + identifier;
+    var identifier;
+    var name;
+    do {
+      identifier = window.crypto.getRandomValues(new Uint32Array(1))[0];
+      name = '_' + identifier;
+    } while (name in window);
     Object.defineProperty(window, name, {
       value: function (result) {
         if (once) delete window[name];

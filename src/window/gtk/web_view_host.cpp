@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "window/gtk/relayed_text.h"
 #include "window/gtk/web_view_scripts.h"
 
 namespace qovin::gtk {
@@ -114,18 +115,13 @@ void WebViewHost::stopBridge() {
 
 void WebViewHost::onTextMessage(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer self) {
   auto* host = static_cast<WebViewHost*>(self);
-  // Only the relay posts here, always [document URL, text]; anything else
-  // is not ours and is dropped.
-  JSCValue* value = webkit_javascript_result_get_js_value(message);
-  if (!jsc_value_is_array(value)) return;
-  GObjectHolder<JSCValue> url = GObjectHolder<JSCValue>::adopt(jsc_value_object_get_property_at_index(value, 0));
-  GObjectHolder<JSCValue> text = GObjectHolder<JSCValue>::adopt(jsc_value_object_get_property_at_index(value, 1));
-  if (!jsc_value_is_string(url.get()) || !jsc_value_is_string(text.get())) return;
-  std::string body = takeGString(jsc_value_to_string(text.get()));
+  // Only the relay posts here; anything else is not ours and is dropped.
+  auto relayed = readRelayedText(webkit_javascript_result_get_js_value(message));
+  if (!relayed) return;
   for (const auto layerText : kLayerTexts) {
-    if (body == layerText) return;
+    if (relayed->text == layerText) return;
   }
-  host->events_.onPageText(takeGString(jsc_value_to_string(url.get())), std::move(body));
+  host->events_.onPageText(relayed->documentUrl, std::move(relayed->text));
 }
 
 void WebViewHost::onCloseMessage(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self) {

@@ -20,13 +20,22 @@ inline constexpr const char* kCloseHandler = "qovinClose";
 // document's address as this world sees it, and then announces itself so
 // that texts posted before it ran are sent again. The page's scripts cannot
 // reach this world, so neither the handlers nor `location` can be spoofed.
+// The host reads texts as UTF-8, and the engine's conversion ends a text at
+// its first lone surrogate, which has no UTF-8 form: each becomes U+FFFD
+// here, as in the Windows build's conversion, so the text arrives whole.
 inline constexpr const char* kRelayScript = R"JS((function () {
   'use strict';
   var handlers = window.webkit.messageHandlers;
+  var surrogates = /[\uD800-\uDBFF][\uDC00-\uDFFF]|[\uD800-\uDFFF]/g;
+  function wellFormed(text) {
+    return text.replace(surrogates, function (units) {
+      return units.length === 2 ? units : '\uFFFD';
+    });
+  }
   document.addEventListener('__qovin_text__', function (event) {
     event.preventDefault();
     if (typeof event.detail === 'string') {
-      handlers.qovinText.postMessage([String(location.href), event.detail]);
+      handlers.qovinText.postMessage([String(location.href), wellFormed(event.detail)]);
     }
   });
   document.addEventListener('__qovin_close__', function (event) {

@@ -1,0 +1,115 @@
+// The relay script (kRelayScript) in a plain JavaScriptCore context, with
+// stand-ins for the document and WebKit's message handlers, and what it posts
+// read back the way the host reads it: the text the core gets for a text the
+// page sent. No display needed.
+#include <gtest/gtest.h>
+
+#include <jsc/jsc.h>
+
+#include <optional>
+#include <string>
+
+#include "window/gtk/gobject_holder.h"
+#include "window/gtk/relayed_text.h"
+#include "window/gtk/web_view_scripts.h"
+
+namespace qovin::gtk {
+namespace {
+
+// Just enough of a document for the relay: listeners by event type, and
+// every value posted to the text handler kept in `posted`.
+constexpr const char* kStandIns = R"JS(
+var posted = [];
+var listeners = {};
+var location = { href: 'https://localhost/app' };
+function CustomEvent(type, init) {
+  this.type = type;
+  this.detail = init ? init.detail : null;
+  this.defaultPrevented = false;
+}
+CustomEvent.prototype.preventDefault = function () { this.defaultPrevented = true; };
+var document = {
+  addEventListener: function (type, listener) { (listeners[type] = listeners[type] || []).push(listener); },
+  dispatchEvent: function (event) {
+    (listeners[event.type] || []).forEach(function (listener) { listener(event); });
+    return !event.defaultPrevented;
+  },
+};
+var window = { webkit: { messageHandlers: {
+  qovinText: { postMessage: function (value) { posted.push(value); } },
+  qovinClose: { postMessage: function () {} },
+} } };
+function send(text) {
+  posted = [];
+  document.dispatchEvent(new CustomEvent('__qovin_text__', { detail: text, cancelable: true }));
+  return posted[0];
+}
+)JS";
+
+class RelayScriptTest : public ::testing::Test {
+ protected:
+  // One context for the whole program, never released: the engine is built
+  // without RTTI, and tearing its VM down runs through this program's own
+  // std::shared_ptr code, whose sanitizer build then checks the engine's
+  // objects against type information they do not have.
+  static void SetUpTestSuite() {
+    if (context_ != nullptr) return;
+    context_ = jsc_context_new();
+    evaluate(kStandIns);
+    evaluate(kRelayScript);
+  }
+
+  static GObjectHolder<JSCValue> evaluate(const std::string& source) {
+    auto value = GObjectHolder<JSCValue>::adopt(jsc_context_evaluate(context_, source.c_str(), -1));
+    JSCException* exception = jsc_context_get_exception(context_);
+    EXPECT_EQ(exception, nullptr) << (exception ? jsc_exception_get_message(exception) : "") << " in " << source;
+    jsc_context_clear_exception(context_);
+    return value;
+  }
+
+  // What the host reads for the page text `literal` (a JavaScript string
+  // literal, so that it can hold any code unit).
+  std::optional<RelayedText> relay(const std::string& literal) {
+    return readRelayedText(evaluate("send(" + literal + ")").get());
+  }
+
+  static inline JSCContext* context_ = nullptr;
+};
+
+TEST_F(RelayScriptTest, TextsArriveWholeAsUtf8WithLoneSurrogatesReplaced) {
+  const std::string replacement = "\xEF\xBF\xBD";
+  const struct {
+    const char* literal;
+    std::string expected;
+  } cases[] = {
+      {R"('{"cmd":"greet","callback":1,"error":2,"name":"Ann"}')", R"({"cmd":"greet","callback":1,"error":2,"name":"Ann"})"},
+      {R"('QOVIN\u667a\u80fd')", "QOVIN\xE6\x99\xBA\xE8\x83\xBD"},
+      {R"('a\ud83d\ude00b')", "a\xF0\x9F\x98\x80" "b"},
+      // A lone surrogate has no UTF-8 form; the engine's conversion would
+      // end the text right before it.
+      {R"('{"name":"a\ud800b"}')", "{\"name\":\"a" + replacement + "b\"}"},
+      {R"('a\udc00b')", "a" + replacement + "b"},
+      {R"('a\udc00\ud800b')", "a" + replacement + replacement + "b"},
+      {R"('a\ud800')", "a" + replacement},
+      {R"('\ud83d\ud83d\ude00')", replacement + "\xF0\x9F\x98\x80"},
+      {R"('')", ""},
+  };
+  for (const auto& c : cases) {
+    const auto relayed = relay(c.literal);
+    ASSERT_TRUE(relayed.has_value()) << c.literal;
+    EXPECT_EQ(relayed->text, c.expected) << c.literal;
+    EXPECT_EQ(relayed->documentUrl, "https://localhost/app") << c.literal;
+  }
+}
+
+TEST_F(RelayScriptTest, OnlyTheRelaysOwnFormIsRead) {
+  for (const char* posted : {"'text'", "['https://localhost/app']", "['https://localhost/app', 7]", "[1, 'text']"}) {
+    EXPECT_FALSE(readRelayedText(evaluate(posted).get()).has_value()) << posted;
+  }
+  const auto relayed = readRelayedText(evaluate("['https://localhost/app', 'text']").get());
+  ASSERT_TRUE(relayed.has_value());
+  EXPECT_EQ(relayed->text, "text");
+}
+
+}  // namespace
+}  // namespace qovin::gtk

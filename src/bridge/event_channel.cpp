@@ -1,5 +1,7 @@
 #include "bridge/event_channel.h"
 
+#include <functional>
+
 #include "base/json_writer.h"
 #include "base/path_text.h"
 #include "base/random_id.h"
@@ -17,10 +19,16 @@ Status evaluateIn(WindowTable& table, const std::string& label, const std::strin
   return window->evaluateScript(script);
 }
 
-Status evaluateFromAnyThread(WindowTable& windows, const std::string& label, std::string script) {
-  auto ran = windows.onMainThread<bool>([label, script = std::move(script)](WindowTable& table) -> Result<bool> {
+// Runs `script` in the window's page and then `alsoOnMainThread`, both in
+// one main-thread step: the host's record of the page's listeners changes
+// together with the page's own store, so no window event handled on the
+// main thread ever sees the two disagree.
+Status evaluateFromAnyThread(WindowTable& windows, const std::string& label, std::string script,
+                             const std::function<void()>& alsoOnMainThread) {
+  auto ran = windows.onMainThread<bool>([&](WindowTable& table) -> Result<bool> {
     Status status = evaluateIn(table, label, script);
     if (!status.ok()) return status.error();
+    alsoOnMainThread();
     return true;
   });
   if (!ran.ok()) return ran.error();
@@ -76,20 +84,21 @@ Result<std::uint32_t> EventChannel::listen(const std::string& callerLabel, const
   if (!id.ok()) return id.error();
   // The page learns of the listener before the host records it and before
   // the reply carrying its identifier, so an event can never find the host
-  // table ahead of the page's store.
+  // table ahead of the page's store. Both happen in one main-thread step, so
+  // a window that ends meanwhile never keeps a record for a closed page.
   Status registered =
-      evaluateFromAnyThread(*windows_, callerLabel, buildListenScript(names_, event, windowLabel, id.value(), handler));
+      evaluateFromAnyThread(*windows_, callerLabel, buildListenScript(names_, event, windowLabel, id.value(), handler),
+                            [&] { tableFor(callerLabel, true)->add({windowLabel, event}, id.value()); });
   if (!registered.ok()) return registered.error();
-  tableFor(callerLabel, true)->add({windowLabel, event}, id.value());
   return id.value();
 }
 
 Status EventChannel::unlisten(const std::string& callerLabel, const std::string& event, std::uint32_t listenerId) {
-  Status removed = evaluateFromAnyThread(*windows_, callerLabel, buildUnlistenScript(names_, event, listenerId));
-  if (!removed.ok()) return removed;
-  // The host side finds the identifier under any event name.
-  if (auto table = tableFor(callerLabel, false)) table->removeId(listenerId);
-  return {};
+  // The host side finds the identifier under any event name. A close
+  // request right after the page dropped its handler must not be held open.
+  return evaluateFromAnyThread(*windows_, callerLabel, buildUnlistenScript(names_, event, listenerId), [&] {
+    if (auto table = tableFor(callerLabel, false)) table->removeId(listenerId);
+  });
 }
 
 Status EventChannel::emit(const std::string& callerLabel, const std::string& event,

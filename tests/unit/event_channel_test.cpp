@@ -1,4 +1,8 @@
+#include <atomic>
 #include <fstream>
+#include <latch>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -166,6 +170,132 @@ TEST_F(EventChannelTest, DestroyingTheLastWindowEndsTheLoopWithZero) {
   app_->onWindowEvent("main", destroyed);
   EXPECT_EQ(app_->windows().find("main"), nullptr);
   EXPECT_EQ(platform_.runLoop(), 0);
+}
+
+// The channel on its own, so test threads can call it as pool tasks do while
+// the main thread serves the queue and raises window events.
+class EventChannelThreadsTest : public ::testing::Test {
+ protected:
+  EventChannelThreadsTest()
+      : table_(std::make_shared<WindowTable>(platform_)),
+        channel_(table_, EventPageNames::draw().value(), std::make_shared<FsScope>(std::vector<std::string>{})) {
+    openMain();
+  }
+
+  void openMain() {
+    auto window = std::make_unique<fake::FakeWindow>("main", fake::WindowState{});
+    window_ = window.get();
+    EXPECT_TRUE(table_->insert(std::move(window)).ok());
+  }
+
+  bool closeRequestKeepsOpen() {
+    KeepOpenSignal signal;
+    WindowEvent event = we::CloseRequested{&signal};
+    channel_.onWindowEvent("main", event);
+    return signal.requested();
+  }
+
+  // Runs `call` on another thread and serves exactly the one main-thread
+  // step it posts, then `afterStep` at once, before the caller can go on.
+  template <typename Call, typename AfterStep>
+  void raceOneStep(Call call, AfterStep afterStep) {
+    std::thread caller(call);
+    while (platform_.pendingCount() == 0) std::this_thread::yield();
+    platform_.runPending();
+    afterStep();
+    caller.join();
+  }
+
+  fake::FakePlatform platform_;
+  std::shared_ptr<WindowTable> table_;
+  EventChannel channel_;
+  fake::FakeWindow* window_ = nullptr;
+};
+
+TEST_F(EventChannelThreadsTest, ListenUnlistenAndEmitFromManyThreadsWhileTheMainThreadRaisesEvents) {
+  constexpr int kThreads = 4;
+  constexpr int kPerThread = 40;
+  std::vector<std::string> failures(kThreads);
+  std::latch start(kThreads + 1);
+  std::atomic<int> finished{0};
+  std::vector<std::thread> workers;
+  for (int t = 0; t < kThreads; ++t) {
+    workers.emplace_back([&, t] {
+      const std::string suffix = std::to_string(t);
+      start.arrive_and_wait();
+      for (int i = 0; i < kPerThread && failures[t].empty(); ++i) {
+        auto kept = channel_.listen("main", "kept-" + suffix, std::nullopt, 1);
+        auto dropped = channel_.listen("main", "host://close-requested", "main", 2);
+        if (!kept.ok() || !dropped.ok()) {
+          failures[t] = "listen failed";
+          break;
+        }
+        Status removed = channel_.unlisten("main", "host://close-requested", dropped.value());
+        Status emitted = channel_.emit("main", "emitted-" + suffix, std::nullopt, i);
+        if (!removed.ok() || !emitted.ok()) failures[t] = "unlisten or emit failed";
+      }
+      ++finished;
+    });
+  }
+  start.arrive_and_wait();
+  while (finished < kThreads) {
+    platform_.runPending();
+    // Window events read the tables the workers are changing.
+    (void)closeRequestKeepsOpen();
+    WindowEvent resized = we::Resized{{640, 480}};
+    channel_.onWindowEvent("main", resized);
+  }
+  for (auto& worker : workers) worker.join();
+  platform_.runPending();
+
+  for (int t = 0; t < kThreads; ++t) {
+    ASSERT_EQ(failures[t], "") << "thread " << t;
+    EXPECT_TRUE(channel_.hasListener("main", {std::nullopt, "kept-" + std::to_string(t)})) << t;
+  }
+  EXPECT_FALSE(closeRequestKeepsOpen());  // every bound listener was removed again
+  // Each thread's emits reached the page once each, in the order it sent them.
+  std::vector<int> delivered(kThreads, 0);
+  for (const auto& script : window_->scripts()) {
+    for (int t = 0; t < kThreads; ++t) {
+      const std::string mark = R"({event: "emitted-)" + std::to_string(t) + R"(", windowLabel: "main", payload: )";
+      const auto at = script.find(mark);
+      if (at == std::string::npos) continue;
+      EXPECT_EQ(script.substr(at + mark.size(), script.find('}', at) - at - mark.size()),
+                std::to_string(delivered[t]));
+      ++delivered[t];
+    }
+  }
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(delivered[t], kPerThread) << "thread " << t;
+}
+
+TEST_F(EventChannelThreadsTest, TheHostTableChangesInTheSameMainThreadStepAsThePagesStore) {
+  // Each round lets the main thread act right after the one step a page
+  // operation posts. Done in two steps, the caller thread often lags behind.
+  constexpr int kRounds = 300;
+  // A close request right after the page dropped its listener must not be
+  // held open for a handler the page no longer has.
+  int heldOpen = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    auto id = channel_.listen("main", "host://close-requested", "main", 1);  // main thread: at once
+    ASSERT_TRUE(id.ok());
+    raceOneStep([&] { EXPECT_TRUE(channel_.unlisten("main", "host://close-requested", id.value()).ok()); },
+                [&] { heldOpen += closeRequestKeepsOpen() ? 1 : 0; });
+  }
+  EXPECT_EQ(heldOpen, 0) << "of " << kRounds << " rounds";
+  // A window that ends right after its page stored a listener keeps no host
+  // record behind.
+  int leftBehind = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    raceOneStep([&] { (void)channel_.listen("main", "host://close-requested", "main", 1); },
+                [&] {
+                  WindowEvent destroyed = we::Destroyed{};
+                  channel_.onWindowEvent("main", destroyed);
+                  (void)table_->remove("main");
+                });
+    leftBehind += channel_.hasListener("main", {"main", "host://close-requested"}) ? 1 : 0;
+    openMain();
+  }
+  EXPECT_EQ(leftBehind, 0) << "of " << kRounds << " rounds";
 }
 
 TEST(FsScope, DroppedFileAloneOrFolderWithItsDirectEntries) {

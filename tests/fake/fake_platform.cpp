@@ -139,7 +139,14 @@ void FakePlatform::settle() {
   // being served while the pool works.
   for (;;) {
     const std::size_t ran = runPending();
-    const bool poolIdle = pool_ == nullptr || pool_->idle();
+    // Any thread may create the pool meanwhile; once made it lives as long
+    // as the platform.
+    ThreadTaskPool* pool = nullptr;
+    {
+      std::lock_guard lock(mutex_);
+      pool = pool_.get();
+    }
+    const bool poolIdle = pool == nullptr || pool->idle();
     if (ran == 0 && poolIdle) {
       std::lock_guard lock(mutex_);
       if (queue_.empty()) return;

@@ -70,7 +70,10 @@ class FakePlatform : public Platform {
     std::lock_guard lock(mutex_);
     return queue_.size();
   }
-  bool taskPoolCreated() const { return pool_ != nullptr; }
+  bool taskPoolCreated() const {
+    std::lock_guard lock(mutex_);
+    return pool_ != nullptr;
+  }
   std::vector<OpenedLink> openedLinks() const;
   std::vector<PendingWindow> createdWindows;  // what createWindow was given
 

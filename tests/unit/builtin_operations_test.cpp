@@ -1,3 +1,5 @@
+#include <map>
+
 #include <gtest/gtest.h>
 
 #include "fake/app_fixture.h"
@@ -193,6 +195,81 @@ TEST_F(BuiltInTest, QueriesInFlightWhenTheLoopStopsNeitherCrashNorHang) {
   platform_.stopLoop();
   platform_.settle();  // every task ends: its question and its reply are dropped with the loop
   EXPECT_TRUE(mainWindow().scripts().empty());
+}
+
+TEST_F(BuiltInTest, MixedWorkInFlightWhenTheLoopStopsAndTheAppEndsNeitherCrashesNorHangs) {
+  // Queries and event calls need the main thread; link opening does not.
+  // The loop stops and the application is destroyed while pool threads are
+  // still in the middle of all of them.
+  const char* messages[] = {
+      R"("Window","message":{"cmd":"manage","data":{"cmd":{"type":"title"}}})",
+      R"("Event","message":{"cmd":"listen","event":"x","handler":3})",
+      R"("Event","message":{"cmd":"emit","event":"x","payload":[1]})",
+      R"("Shell","message":{"cmd":"open","path":"https://example.com/in-flight"})",
+      R"("App","message":{"cmd":"getAppName"})",
+  };
+  constexpr int kCalls = 200;
+  for (int i = 0; i < kCalls; ++i) {
+    app_->onPageMessage("main", R"({"cmd":"host","__hostModule":)" + std::string(messages[i % 5]) +
+                                    R"(,"callback":1,"error":2})");
+    if (i % 20 == 0) platform_.runPending();
+  }
+  platform_.stopLoop();
+  app_.reset();
+  platform_.settle();
+  EXPECT_EQ(platform_.pendingCount(), 0u);
+  EXPECT_EQ(platform_.openedLinks().size(), static_cast<std::size_t>(kCalls / 5));
+}
+
+TEST(BuiltInWindowsTest, QueriesAboutAWindowThatEndsMeanwhileAreEachAnsweredOnce) {
+  // Two windows; the page in "main" keeps asking about "side" while "side"
+  // is destroyed with some of those questions still queued.
+  fake::FakePlatform platform;
+  auto context = buildAppContext("https://app.example/");
+  ASSERT_TRUE(context.ok());
+  auto config = std::make_shared<AppConfig>(*context->config);
+  WindowEntry side = config->windows.front();
+  side.label = "side";
+  config->windows.push_back(side);
+  context->config = config;
+  auto started = Application::start(platform, std::move(context).value());
+  ASSERT_TRUE(started.ok()) << started.error().describe();
+  auto& app = *started.value();
+  auto& main = static_cast<fake::FakeWindow&>(*app.windows().find("main"));
+  main.clearScripts();
+
+  constexpr std::uint64_t kCalls = 300;
+  for (std::uint64_t i = 0; i < kCalls; ++i) {
+    app.onPageMessage("main",
+                      R"({"cmd":"host","__hostModule":"Window","message":{"cmd":"manage","data":{"label":"side","cmd":{"type":"innerSize"}}},"callback":)" +
+                          std::to_string(2 * i) + R"(,"error":)" + std::to_string(2 * i + 1) + "}");
+    if (i == kCalls / 2) {
+      WindowEvent destroyed = window_event::Destroyed{};
+      app.onWindowEvent("side", destroyed);
+    }
+    if (i % 25 == 0) platform.runPending();
+  }
+  platform.settle();
+
+  std::map<std::uint64_t, int> answers;
+  std::map<std::uint64_t, bool> resolved;
+  for (const auto& script : main.scripts()) {
+    const auto reply = fake::readReplyScript(script);
+    if (!reply) continue;  // the page's window list losing "side"
+    const std::uint64_t call = reply->callbackId / 2;
+    ++answers[call];
+    resolved[call] = reply->callbackId % 2 == 0;
+    if (resolved[call]) {
+      EXPECT_EQ(reply->value, (nlohmann::json{{"width", 1440}, {"height", 900}}));
+    } else {
+      EXPECT_EQ(reply->value, "webview not found: invalid label or it was closed");
+    }
+  }
+  ASSERT_EQ(answers.size(), kCalls);
+  for (const auto& [call, count] : answers) EXPECT_EQ(count, 1) << call;
+  // Asked after the window had ended: never answered from it.
+  for (std::uint64_t call = kCalls / 2 + 1; call < kCalls; ++call) EXPECT_FALSE(resolved[call]) << call;
+  EXPECT_FALSE(app.windows().contains("side"));
 }
 
 TEST_F(BuiltInTest, QueriesForAWindowBeingDestroyedFailWithItsText) {

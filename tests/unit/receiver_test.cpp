@@ -1,3 +1,8 @@
+#include <atomic>
+#include <latch>
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "fake/bridge_fixture.h"
@@ -191,6 +196,59 @@ TEST_F(ReceiverTest, RepliesFromOtherThreadsRunOnTheMainThreadInOrder) {
   for (std::uint64_t i = 0; i < 3; ++i) {
     EXPECT_EQ(fake::readReplyScript(window().scripts()[i])->callbackId, i * 2 + 1);
   }
+}
+
+TEST_F(ReceiverTest, TargetsAnsweredOnManyThreadsWhileTheMainThreadDrainsArriveOnceInEachThreadsOrder) {
+  // Each thread resolves, rejects or drops its own targets while the main
+  // thread runs the replies: every call gets one answer, on the page's
+  // main thread, in the order its thread gave them.
+  constexpr std::uint64_t kThreads = 4;
+  constexpr std::uint64_t kPerThread = 150;
+  std::vector<std::vector<ReplyTarget>> targets(kThreads);
+  for (std::uint64_t t = 0; t < kThreads; ++t) {
+    for (std::uint64_t i = 0; i < kPerThread; ++i) {
+      const std::uint64_t call = t * kPerThread + i;
+      targets[t].emplace_back(table_, "main", 2 * call, 2 * call + 1);
+    }
+  }
+  window().clearScripts();
+  std::latch start(kThreads + 1);
+  std::atomic<std::uint64_t> finished{0};
+  std::vector<std::thread> workers;
+  for (std::uint64_t t = 0; t < kThreads; ++t) {
+    workers.emplace_back([&, t] {
+      start.arrive_and_wait();
+      for (std::uint64_t i = 0; i < kPerThread; ++i) {
+        ReplyTarget target = std::move(targets[t][i]);
+        if (i % 3 == 0) std::move(target).resolve(i);
+        if (i % 3 == 1) std::move(target).reject(i);
+        // i % 3 == 2: dropped unanswered at the end of this iteration
+      }
+      ++finished;
+    });
+  }
+  start.arrive_and_wait();
+  while (finished < kThreads) platform_.runPending();
+  for (auto& worker : workers) worker.join();
+  platform_.runPending();
+
+  std::vector<std::uint64_t> lastSeen(kThreads, 0);
+  std::vector<std::uint64_t> count(kThreads, 0);
+  for (const auto& script : window().scripts()) {
+    const auto reply = fake::readReplyScript(script);
+    ASSERT_TRUE(reply) << script;
+    const std::uint64_t call = reply->callbackId / 2;
+    const std::uint64_t t = call / kPerThread;
+    const std::uint64_t i = call % kPerThread;
+    ASSERT_LT(t, kThreads);
+    EXPECT_EQ(reply->callbackId % 2, i % 3 == 0 ? 0u : 1u) << script;
+    if (count[t] > 0) {
+      EXPECT_GT(call, lastSeen[t]) << "out of order: " << script;
+    }
+    lastSeen[t] = call;
+    ++count[t];
+  }
+  for (std::uint64_t t = 0; t < kThreads; ++t) EXPECT_EQ(count[t], kPerThread) << "thread " << t;
 }
 
 TEST_F(ReceiverTest, ATargetAnswersOnceAndADroppedOneStillAnswers) {

@@ -21,7 +21,7 @@ class GlibTaskPool : public TaskPool {
   void spawn(std::function<void()> task) override;
 
  private:
-  static void runTask(gpointer task, gpointer unused);
+  static void runTask(gpointer task, gpointer self);
   GThreadPool* pool_ = nullptr;
 };
 

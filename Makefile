@@ -1,7 +1,7 @@
 # Thin front end over the CMake presets. `make test` is what CI runs.
 JOBS ?= 2
 
-.PHONY: all deps gui-deps build run e2e bench test test-page fuzz windows windows-core test-windows clean
+.PHONY: all deps gui-deps build run e2e bench test test-page test-tsan fuzz windows windows-core test-windows clean
 
 all: build
 
@@ -51,10 +51,19 @@ test: deps gui-deps
 	cmake --preset linux-asan
 	cmake --build --preset linux-asan -j $(JOBS)
 	ctest --preset linux-asan -j $(JOBS)
+	$(MAKE) test-tsan
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
 	bash tests/fuzz/run.sh build/fuzz $(FUZZ_TEST_SECONDS)
 	$(MAKE) test-windows
+
+# The core's unit tests and the GTK backend's threading pieces under
+# ThreadSanitizer. Only what the linux-tsan test preset runs is built.
+TSAN_TARGETS = unit_tests gtk_backend_test
+test-tsan: deps
+	cmake --preset linux-tsan
+	cmake --build --preset linux-tsan -j $(JOBS) --target $(TSAN_TARGETS)
+	ctest --preset linux-tsan -j $(JOBS)
 
 # The fuzz targets (clang + libFuzzer, ASan + UBSan): the seed corpus, then
 # FUZZ_SECONDS of new inputs per target; FUZZ_PARALLEL=1 runs them at once.

@@ -140,10 +140,11 @@ TEST_F(MainThreadQueueTest, StopWhilePostersPostRunsNothingLaterAndWakesEveryWai
     });
   }
   start.arrive_and_wait();
-  ASSERT_TRUE(iterateUntil([&] { return served >= kThreads * kPerThread / 3; }));
+  const bool servedSome = iterateUntil([&] { return served >= kThreads * kPerThread / 3; });
   queue_->stop();  // the posters are still posting
   const int servedAtStop = served;
   for (auto& poster : posters) poster.join();
+  ASSERT_TRUE(servedSome);
   for (int i = 0; i < 10; ++i) g_main_context_iteration(context_, FALSE);
   EXPECT_EQ(served, servedAtStop);
   int totalAnswered = 0;

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "base/utf8.h"
+
 namespace qovin::fuzz {
 namespace {
 
@@ -16,67 +18,16 @@ int hexValue(char c) {
   return -1;
 }
 
-void appendUtf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-// Decodes one UTF-8 sequence at `at`; nothing when it is ill-formed.
-std::optional<std::uint32_t> decodeUtf8(std::string_view s, std::size_t& at) {
-  const auto lead = static_cast<unsigned char>(s[at]);
-  std::size_t length = 0;
-  std::uint32_t cp = 0;
-  if (lead < 0x80) {
-    ++at;
-    return lead;
-  }
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    cp = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    cp = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    cp = lead & 0x07;
-  } else {
-    return std::nullopt;
-  }
-  if (at + length > s.size()) return std::nullopt;
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto c = static_cast<unsigned char>(s[at + i]);
-    if ((c & 0xC0) != 0x80) return std::nullopt;
-    cp = (cp << 6) | (c & 0x3F);
-  }
-  const std::uint32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < minimum[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-  at += length;
-  return cp;
-}
-
 // UTF-16 code units to UTF-8; a lone surrogate keeps its 3-byte form.
 std::string fromUtf16(const std::vector<std::uint32_t>& units) {
   std::string out;
   for (std::size_t i = 0; i < units.size(); ++i) {
     const std::uint32_t u = units[i];
     if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-      appendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+      utf8::append(out, 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
       ++i;
     } else {
-      appendUtf8(out, u);
+      utf8::append(out, u);
     }
   }
   return out;
@@ -108,9 +59,9 @@ JsToken readString(std::string_view s, std::size_t& at) {
     }
     if (c == '\n' || c == '\r') return invalid;
     if (c != '\\') {
-      const auto cp = decodeUtf8(s, at);
-      if (!cp) return invalid;
-      pushCodePoint(units, *cp);
+      const char32_t cp = utf8::next(s, at);
+      if (cp == utf8::kInvalid) return invalid;
+      pushCodePoint(units, cp);
       continue;
     }
     if (++at >= s.size()) return invalid;
@@ -161,9 +112,9 @@ JsToken readString(std::string_view s, std::size_t& at) {
       default: {
         if (isDigit(e)) return invalid;  // legacy octal and \8 \9
         --at;
-        const auto cp = decodeUtf8(s, at);
-        if (!cp) return invalid;
-        if (*cp != 0x2028 && *cp != 0x2029) pushCodePoint(units, *cp);  // those two continue the line
+        const char32_t cp = utf8::next(s, at);
+        if (cp == utf8::kInvalid) return invalid;
+        if (cp != 0x2028 && cp != 0x2029) pushCodePoint(units, cp);  // those two continue the line
       }
     }
   }

@@ -1,7 +1,7 @@
 # Thin front end over the CMake presets. `make test` is what CI runs.
 JOBS ?= 2
 
-.PHONY: all deps gui-deps build run e2e bench test test-page test-tsan fuzz windows windows-core test-windows clean
+.PHONY: all deps gui-deps build run e2e e2e-asan e2e-asan-run bench test test-page test-tsan fuzz windows windows-core test-windows clean
 
 all: build
 
@@ -27,9 +27,24 @@ run: deps gui-deps
 # same program against hostile pages.
 e2e: deps gui-deps
 	cmake --preset linux -DQOVIN_LOCAL_PORT=$(DEMO_PORT)
-	cmake --build --preset linux -j $(JOBS) --target qovin-local
+	cmake --build --preset linux -j $(JOBS) --target qovin-local qovin-drag-source
 	python3 tests/e2e/e2e.py --binary build/linux/src/qovin-local --port $(DEMO_PORT)
 	python3 tests/e2e/hostile.py --binary build/linux/src/qovin-local --port $(DEMO_PORT)
+
+# The same checks against qovin-local built with the linux-asan preset
+# (AddressSanitizer + UndefinedBehaviorSanitizer in our code; the engine's
+# libraries are the system's). The check runner sees the sanitizer runtime in
+# the binary and sets the options it needs (tests/e2e/e2e.py,
+# sanitizer_environment); a sanitizer report in the program's output fails
+# the check that ran it. e2e-asan-run only runs them on an existing build.
+e2e-asan: deps gui-deps
+	cmake --preset linux-asan -DQOVIN_LOCAL_PORT=$(DEMO_PORT)
+	cmake --build --preset linux-asan -j $(JOBS) --target qovin-local qovin-drag-source
+	$(MAKE) e2e-asan-run
+
+e2e-asan-run:
+	python3 tests/e2e/e2e.py --binary build/linux-asan/src/qovin-local --port $(DEMO_PORT)
+	python3 tests/e2e/hostile.py --binary build/linux-asan/src/qovin-local --port $(DEMO_PORT)
 
 # First figures: qovin-local against the bare engine (bench/baseline.c) on
 # the same page. Not part of `make test`.
@@ -48,9 +63,10 @@ test: deps gui-deps
 	bash tests/page/run.sh build/linux/tests/qovin-headless
 	python3 tests/e2e/e2e.py --binary build/linux/src/qovin-local --port $(DEMO_PORT)
 	python3 tests/e2e/hostile.py --binary build/linux/src/qovin-local --port $(DEMO_PORT)
-	cmake --preset linux-asan
+	cmake --preset linux-asan -DQOVIN_LOCAL_PORT=$(DEMO_PORT)
 	cmake --build --preset linux-asan -j $(JOBS)
 	ctest --preset linux-asan -j $(JOBS)
+	$(MAKE) e2e-asan-run
 	$(MAKE) test-tsan
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake make g++ python3 pkg-config
   nlohmann-json3-dev libicu-dev libgtest-dev googletest libglib2.0-dev
-  libgtk-3-dev libwebkit2gtk-4.1-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libxtst-dev
   g++-mingw-w64-x86-64-posix mingw-w64-tools
   clang libclang-rt-14-dev
 )

@@ -16,13 +16,15 @@ ends with "N passed, N failed".
 import argparse
 import json
 import os
+import secrets
 import shutil
 import signal
-import socket
+import ssl
 import subprocess
 import sys
 import tempfile
 import time
+import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -40,18 +42,58 @@ def wait_until(predicate, timeout, step=0.1):
     return predicate()
 
 
+SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
+                   "SUMMARY: UndefinedBehaviorSanitizer")
+
+
+def is_sanitized(binary):
+    needed = subprocess.run(["readelf", "-d", binary], capture_output=True, text=True).stdout
+    return "libasan.so" in needed
+
+
+def sanitizer_environment():
+    """Options for a qovin-local built with the linux-asan preset.
+
+    Only our code is instrumented; GTK, WebKitGTK and GLib are the system's.
+    The executable is linked with the sanitizer runtime, so it loads first
+    without LD_PRELOAD (which the engine's web and network processes would
+    inherit, and they are not built for it). They inherit these variables
+    too, and an uninstrumented program ignores them.
+    """
+    return {
+        # Stop at the first error with the program's status 1, and report
+        # leaks when the program ends; the checks that close the window
+        # expect status 0, so a leak fails them. The engine keeps a few
+        # allocations of its own reachable only through memory it maps itself
+        # (see the file); LeakSanitizer cannot see those references.
+        "ASAN_OPTIONS": "halt_on_error=1:detect_leaks=1:abort_on_error=0:"
+                        # JavaScriptCore in this process installs signal handlers of its own.
+                        "allow_user_segv_handler=1",
+        "LSAN_OPTIONS": f"suppressions={os.path.join(HERE, 'lsan-engine.supp')}:print_suppressions=0",
+        "UBSAN_OPTIONS": "halt_on_error=1:print_stacktrace=1",
+    }
+
+
 class Session:
-    """Sites, display and desktop for the checks; torn down at the end."""
+    """Sites, display and desktop for the checks; torn down at the end.
+
+    Each check gets a folder of its own (`begin`): its report file, browsing
+    data, launch records and program log, and servers started for it, so no
+    check reads what another one left behind."""
 
     def __init__(self, binary, port):
         self.binary = binary
         self.port = port
         self.root = tempfile.mkdtemp(prefix="qovin-e2e-")
         self.site = os.path.join(self.root, "site")
-        self.reports = os.path.join(self.root, "reports.jsonl")
-        self.records = os.path.join(self.root, "records")
+        self.token = secrets.token_hex(16)
+        self.sanitized = is_sanitized(binary)
         self.processes = []
+        self.servers = []
+        self.programs = []
         self.env = dict(os.environ)
+        if self.sanitized:
+            self.env.update(sanitizer_environment())
 
     def start(self):
         subprocess.run(["bash", os.path.join(ROOT, "scripts/make-test-ca.sh"), os.path.join(self.root, "certs")],
@@ -62,21 +104,42 @@ class Session:
             # whichever page a check opens.
             target = "demo.html" if file == "index.html" else file
             shutil.copy(os.path.join(ROOT, "demo/site", file), os.path.join(self.site, target))
-        certs = os.path.join(self.root, "certs")
-        for port in (self.port, self.port + 1):
-            self.spawn([sys.executable, os.path.join(ROOT, "demo/server.py"), "--port", str(port), "--site", self.site,
-                        "--cert", os.path.join(certs, "server.pem"), "--key", os.path.join(certs, "server.key"),
-                        "--reports", self.reports])
-            if not wait_until(lambda p=port: self.listening(p), 10):
-                raise RuntimeError(f"the test server did not start on port {port}")
+        with open(os.path.join(self.site, "run-token.txt"), "w", encoding="utf-8") as out:
+            out.write(self.token)
         self.start_display()
         self.make_desktop()
 
-    def listening(self, port):
+    def begin(self, name):
+        """A fresh folder and fresh servers for the check `name`."""
+        self.run = os.path.join(self.root, "runs", name)
+        self.reports = os.path.join(self.run, "reports.jsonl")
+        self.records = os.path.join(self.run, "records")
+        self.log = os.path.join(self.run, "qovin.log")
+        os.makedirs(self.records)
+        open(self.reports, "w").close()
+        self.env.update({"XDG_DATA_HOME": os.path.join(self.run, "data"), "QOVIN_E2E_RECORDS": self.records})
+        self.stop_processes(self.servers)
+        self.servers = []
+        certs = os.path.join(self.root, "certs")
+        for port in (self.port, self.port + 1):
+            server = self.spawn([sys.executable, os.path.join(ROOT, "demo/server.py"), "--port", str(port),
+                                 "--site", self.site, "--cert", os.path.join(certs, "server.pem"),
+                                 "--key", os.path.join(certs, "server.key"), "--reports", self.reports])
+            self.servers.append(server)
+            if not wait_until(lambda p=port, s=server: self.ours_answers(p, s), 10):
+                raise RuntimeError(f"the test server did not start on port {port}, or another program holds it")
+
+    def ours_answers(self, port, server):
+        # Something else listening on the port (a server left from another
+        # run) would answer too; only this run's server has this run's token.
+        if server.poll() is not None:
+            return False
+        context = ssl.create_default_context(cafile=os.path.join(self.root, "certs/ca.pem"))
         try:
-            socket.create_connection(("127.0.0.1", port), 0.2).close()
-            return True
-        except OSError:
+            with urllib.request.urlopen(f"https://localhost:{port}/run-token.txt", context=context,
+                                        timeout=1) as answer:
+                return answer.read().decode() == self.token
+        except (OSError, ValueError):
             return False
 
     def spawn(self, command, **kwargs):
@@ -116,14 +179,14 @@ class Session:
 
     def make_desktop(self):
         # The default handler for mailto, tel and web links records each URL
-        # it gets.
-        for folder in ("data/applications", "config", "system-config", "bin", "records"):
+        # it gets, in the records folder of the check that runs.
+        for folder in ("share/applications", "config", "system-config", "bin"):
             os.makedirs(os.path.join(self.root, folder), exist_ok=True)
         recorder = os.path.join(self.root, "bin/recorder")
         with open(recorder, "w", encoding="utf-8") as out:
-            out.write(f'#!/bin/sh\nprintf "%s" "$1" > "{self.records}/record-$$"\n')
+            out.write('#!/bin/sh\nprintf "%s" "$1" > "$QOVIN_E2E_RECORDS/record-$$"\n')
         os.chmod(recorder, 0o755)
-        with open(os.path.join(self.root, "data/applications/recorder.desktop"), "w", encoding="utf-8") as out:
+        with open(os.path.join(self.root, "share/applications/recorder.desktop"), "w", encoding="utf-8") as out:
             out.write("[Desktop Entry]\nType=Application\nName=recorder\nNoDisplay=true\n"
                       f"Exec={recorder} %u\nMimeType=x-scheme-handler/mailto;x-scheme-handler/tel;"
                       "x-scheme-handler/ftp;x-scheme-handler/https;x-scheme-handler/http;\n")
@@ -132,18 +195,18 @@ class Session:
                       "x-scheme-handler/tel=recorder.desktop\nx-scheme-handler/ftp=recorder.desktop\n"
                       "x-scheme-handler/https=recorder.desktop\nx-scheme-handler/http=recorder.desktop\n")
         self.env.update({
-            "XDG_DATA_HOME": os.path.join(self.root, "data"),
             "XDG_CONFIG_HOME": os.path.join(self.root, "config"),
             # The engine needs the system's GSettings schemas; our
             # mimeapps.list still decides ahead of the system's defaults.
-            "XDG_DATA_DIRS": "/usr/local/share:/usr/share",
+            "XDG_DATA_DIRS": os.path.join(self.root, "share") + ":/usr/local/share:/usr/share",
             "XDG_CONFIG_DIRS": os.path.join(self.root, "system-config"),
             "GIO_USE_VFS": "local",
         })
         self.env.pop("GTK_USE_PORTAL", None)
 
-    def stop(self):
-        for process in reversed(self.processes):
+    @staticmethod
+    def stop_processes(processes):
+        for process in reversed(processes):
             if process.poll() is None:
                 process.send_signal(signal.SIGTERM)
                 try:
@@ -151,6 +214,22 @@ class Session:
                 except subprocess.TimeoutExpired:
                     process.kill()
                     process.wait()
+
+    def end_check(self):
+        """Ends every program the check started, whatever happened in it, and
+        returns the sanitizer reports in its log, if any."""
+        for program in self.programs:
+            finish(program, 0)
+        self.programs = []
+        if not os.path.exists(self.log):
+            return None
+        with open(self.log, encoding="utf-8", errors="replace") as source:
+            lines = source.read().splitlines()
+        found = [i for i, line in enumerate(lines) if any(mark in line for mark in SANITIZER_MARKS)]
+        return "\n".join(lines[found[0]:found[0] + 30]) if found else None
+
+    def stop(self):
+        self.stop_processes(self.programs + self.processes)
         if os.environ.get("QOVIN_SMOKE_KEEP"):
             print(f"kept {self.root}")
         else:
@@ -159,15 +238,14 @@ class Session:
     # One program run.
     def open(self, page, args=()):
         shutil.copy(os.path.join(self.site, page), os.path.join(self.site, "index.html"))
-        open(self.reports, "w").close()
-        shutil.rmtree(self.records, ignore_errors=True)
-        os.makedirs(self.records)
         command = ["bash", os.path.join(ROOT, "scripts/with-trusted-ca.sh"),
                    os.path.join(self.root, "certs/ca.pem"), self.binary, *args]
-        log = open(os.path.join(self.root, "qovin.log"), "a", encoding="utf-8")
+        log = open(self.log, "a", encoding="utf-8")
         log.write(f"--- {page}\n")
         log.flush()
-        return subprocess.Popen(command, env=self.env, stdout=log, stderr=log)
+        program = subprocess.Popen(command, env=self.env, stdout=log, stderr=log)
+        self.programs.append(program)
+        return program
 
     def read_reports(self):
         with open(self.reports, encoding="utf-8") as source:
@@ -245,10 +323,13 @@ def check_foreign_frame_cannot_reach_host(session):
 
 def check_page_closes_after_navigation(session):
     program = session.open("navigate.html")
-    closing = session.wait_report("closing")
-    assert closing and closing["historyLength"] == 2, closing
-    status = finish(program)
-    assert status == 0, f"exit status {status} after the page's own close"
+    try:
+        closing = session.wait_report("closing")
+        assert closing and closing["historyLength"] == 2, closing
+        status = finish(program)
+        assert status == 0, f"exit status {status} after the page's own close"
+    finally:
+        finish(program, 0)
 
 
 def check_reload_ends_a_held_close(session):
@@ -349,6 +430,62 @@ def check_cookie_and_storage_survive_a_restart(session):
         f"after the restart the page found {second['found']}, expected {first['token']}"
 
 
+def window_centre(session, title="QOVIN"):
+    for line in subprocess.run(["wmctrl", "-lG"], env=session.env, capture_output=True, text=True).stdout.splitlines():
+        fields = line.split(None, 7)
+        if len(fields) == 8 and title in fields[7]:
+            x, y, width, height = map(int, fields[2:6])
+            return x + width // 2, y + height // 2
+    raise AssertionError(f"no window titled {title}")
+
+
+def drag_onto_window(session, *args):
+    # The drag source's pop-up sits in the top left corner; the window is
+    # moved clear of it first.
+    session.wmctrl("-r", "QOVIN", "-e", "0,300,60,-1,-1")
+    wait_until(lambda: window_centre(session)[0] > 300 + 400, 5)
+    x, y = window_centre(session)
+    result = subprocess.run([session.drag_source, *args, "--to", str(x), str(y)], env=session.env,
+                            capture_output=True, text=True, timeout=60)
+    assert result.returncode == 0, f"the drag did not end: {result}"
+
+
+def assert_stays(predicate, what, margin=1.5):
+    """A negative check: holds now, after a margin, and once more after it,
+    so a late fault is caught too."""
+    for _ in range(3):
+        failure = predicate()
+        assert not failure, f"{what}: {failure}"
+        time.sleep(margin / 2)
+
+
+def check_file_drags_are_the_hosts_and_link_drags_the_pages(session):
+    program = session.open("drop.html")
+    try:
+        assert session.wait_report("listening"), f"the page never listened: {session.read_reports()}"
+        dropped_file = os.path.join(session.run, "dropped file.txt")
+        open(dropped_file, "w").close()
+        drag_onto_window(session, "--uri", "file://" + dropped_file.replace(" ", "%20"))
+        drop = session.wait_report("host-event", 10, lambda r: r["name"] == "host://file-drop")
+        assert drop and drop["payload"] == [dropped_file], f"no host://file-drop: {session.read_reports()}"
+        hover = session.wait_report("host-event", 0, lambda r: r["name"] == "host://file-drop-hover")
+        assert hover and hover["payload"] == [dropped_file], f"no host://file-drop-hover: {session.read_reports()}"
+        page_saw = lambda: [r for r in session.read_reports() if r["kind"].startswith("page-")]  # noqa: E731
+        assert_stays(page_saw, "the page's own drop handlers saw the file drag")
+
+        host_events = len([r for r in session.read_reports() if r["kind"] == "host-event"])
+        link = "https://example.com/dragged-link"
+        drag_onto_window(session, "--plain", "--uri", link)
+        page_drop = session.wait_report("page-drop", 10)
+        assert page_drop, f"the link drag never reached the page: {session.read_reports()}"
+        assert page_drop["uriList"].strip() == link and page_drop["files"] == 0, page_drop
+        late_events = lambda: [r for r in session.read_reports() if r["kind"] == "host-event"][host_events:]  # noqa: E731
+        assert_stays(late_events, "the link drag raised host events")
+    finally:
+        session.wmctrl("-c", "QOVIN")
+        finish(program)
+
+
 def check_no_display_is_a_startup_failure(session):
     env = {k: v for k, v in session.env.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
     result = subprocess.run([session.binary, "--ignored-argument"], env=env, capture_output=True, text=True,
@@ -358,7 +495,7 @@ def check_no_display_is_a_startup_failure(session):
 
 
 def check_uncreatable_data_folder_is_a_startup_failure(session):
-    blocker = os.path.join(session.root, "not-a-folder")
+    blocker = os.path.join(session.run, "not-a-folder")
     open(blocker, "w").close()
     env = dict(session.env, XDG_DATA_HOME=os.path.join(blocker, "data"))
     result = subprocess.run([session.binary], env=env, capture_output=True, text=True, timeout=30)
@@ -377,6 +514,7 @@ CHECKS = [
     check_blank_link_goes_to_the_desktop,
     check_other_origin_is_refused_but_may_signal_load,
     check_cookie_and_storage_survive_a_restart,
+    check_file_drags_are_the_hosts_and_link_drags_the_pages,
     check_no_display_is_a_startup_failure,
     check_uncreatable_data_folder_is_a_startup_failure,
 ]
@@ -389,17 +527,29 @@ def main(checks=CHECKS, description="Smoke checks of the Linux program"):
     parser.add_argument("--binary", required=True)
     parser.add_argument("--port", type=int, required=True)
     parser.add_argument("--only", default="", help="run only the checks whose name contains this text")
+    parser.add_argument("--drag-source", help="the drag helper (default: tests/qovin-drag-source of the binary's build)")
     args = parser.parse_args()
     session = Session(os.path.abspath(args.binary), args.port)
+    session.drag_source = os.path.abspath(args.drag_source or os.path.join(
+        os.path.dirname(os.path.dirname(os.path.abspath(args.binary))), "tests", "qovin-drag-source"))
     passed = failed = 0
     try:
         session.start()
         for check in (c for c in checks if args.only in c.__name__):
+            error = None
             try:
+                session.begin(check.__name__)
                 check(session)
+            except Exception as failure:  # noqa: BLE001 - every failure is reported the same way
+                error = failure
+            finally:
+                sanitizer_report = session.end_check()
+            if sanitizer_report:
+                error = f"{error or 'the program'} -- sanitizer report:\n{sanitizer_report}"
+            if error is None:
                 passed += 1
                 print(f"ok    {check.__name__}", flush=True)
-            except Exception as error:  # noqa: BLE001 - every failure is reported the same way
+            else:
                 failed += 1
                 print(f"FAIL  {check.__name__}: {error}", flush=True)
     finally:

@@ -92,7 +92,12 @@ def check_flood_of_calls_is_answered_once_and_memory_settles(session):
     try:
         pid = host_pid(session, program)
         settled, times = [], []
-        for number in range(FLOOD_ROUNDS):
+        # Under AddressSanitizer freed memory waits in its quarantine, so the
+        # host's memory figures say nothing about leaks; LeakSanitizer looks
+        # for them when the program ends instead, and three rounds give it
+        # calls answered across rounds to look at.
+        rounds = 3 if session.sanitized else FLOOD_ROUNDS
+        for number in range(rounds):
             if number:
                 open(os.path.join(session.site, f"flood-go-{number}"), "w").close()
             result = session.wait_report("flood", 120, lambda r, n=number: r.get("round") == n)
@@ -106,7 +111,12 @@ def check_flood_of_calls_is_answered_once_and_memory_settles(session):
             assert result["errors"] == [], f"{what}: console errors: {result['errors']}"
             assert result["slotsLeft"] == 0, f"{what}: {result['slotsLeft']} answer slots left on window"
             times.append(result["ms"])
-            settled.append(settled_anonymous_kib(pid))
+            if not session.sanitized:
+                settled.append(settled_anonymous_kib(pid))
+        if session.sanitized:
+            print(f"      {FLOOD_CALLS} calls per round, ms: {times}; leaks left to LeakSanitizer", flush=True)
+            close_normally(session, program, "after the flood")
+            return
         early, late = min(settled[1:3]), min(settled[5:])
         print(f"      {FLOOD_CALLS} calls per round, ms: {times}; host RssAnon settled, KiB: {settled}; "
               f"rounds 6-8 minus rounds 2-3: {late - early:+d} KiB", flush=True)

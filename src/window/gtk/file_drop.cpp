@@ -8,7 +8,8 @@ namespace {
 
 GdkAtom uriListAtom() { return gdk_atom_intern_static_string("text/uri-list"); }
 
-bool isFileDragFromOutside(GdkDragContext* drag) {
+// A drag offering an address list may be files or a link; only its data tells.
+bool isUriListDragFromOutside(GdkDragContext* drag) {
   if (gtk_drag_get_source_widget(drag) != nullptr) return false;  // started inside this process
   for (GList* target = gdk_drag_context_list_targets(drag); target != nullptr; target = target->next) {
     if (GDK_POINTER_TO_ATOM(target->data) == uriListAtom()) return true;
@@ -48,7 +49,7 @@ FileDropTarget::~FileDropTarget() {
 }
 
 void FileDropTarget::reset() {
-  drag_ = nullptr;
+  drag_.reset();
   hovered_ = false;
   dropping_ = false;
 }
@@ -57,25 +58,40 @@ void FileDropTarget::requestPaths(GdkDragContext* drag, guint time) {
   gtk_drag_get_data(widget_, drag, uriListAtom(), time);
 }
 
-gboolean FileDropTarget::onMotion(GtkWidget*, GdkDragContext* drag, gint, gint, guint time, gpointer self) {
+// The drag carries no local file: it belongs to the page. The engine has not
+// seen it yet, so it gets the last position as if the drag had just entered;
+// from then on every signal of this drag passes by.
+void FileDropTarget::decline() {
+  GdkDragContext* drag = drag_.get();
+  declined_ = std::move(drag_);
+  reset();
+  gboolean handled = FALSE;
+  g_signal_emit_by_name(widget_, "drag-motion", drag, lastMotion_.x, lastMotion_.y, lastMotion_.time, &handled);
+  if (!handled) gdk_drag_status(drag, static_cast<GdkDragAction>(0), lastMotion_.time);
+}
+
+gboolean FileDropTarget::onMotion(GtkWidget*, GdkDragContext* drag, gint x, gint y, guint time, gpointer self) {
   auto* target = static_cast<FileDropTarget*>(self);
-  if (drag != target->drag_) {
-    if (!isFileDragFromOutside(drag)) return FALSE;
+  if (drag == target->declined_.get()) return FALSE;
+  if (drag != target->drag_.get()) {
+    if (!isUriListDragFromOutside(drag)) return FALSE;
     target->reset();
-    target->drag_ = drag;
-    target->requestPaths(drag, time);  // the answer reports the hover
+    target->drag_ = GObjectHolder<GdkDragContext>::retain(drag);
+    target->requestPaths(drag, time);  // the answer decides whose drag it is
   }
   if (target->pendingCancel_ != 0) {  // left and came back: the same drag goes on
     g_source_remove(target->pendingCancel_);
     target->pendingCancel_ = 0;
   }
-  gdk_drag_status(drag, GDK_ACTION_COPY, time);
+  target->lastMotion_ = {x, y, time};
+  // Until the answer comes the drag gets no status, so its source waits.
+  if (target->hovered_) gdk_drag_status(drag, GDK_ACTION_COPY, time);
   return TRUE;
 }
 
 void FileDropTarget::onLeave(GtkWidget* widget, GdkDragContext* drag, guint, gpointer self) {
   auto* target = static_cast<FileDropTarget*>(self);
-  if (drag != target->drag_) return;
+  if (drag != target->drag_.get()) return;
   g_signal_stop_emission_by_name(widget, "drag-leave");
   // GTK sends a leave right before every drop, so a leave is only a cancel
   // once the loop comes round without a drop.
@@ -96,7 +112,7 @@ gboolean FileDropTarget::onLeaveSettled(gpointer self) {
 
 gboolean FileDropTarget::onDrop(GtkWidget*, GdkDragContext* drag, gint, gint, guint time, gpointer self) {
   auto* target = static_cast<FileDropTarget*>(self);
-  if (drag != target->drag_) return FALSE;
+  if (drag != target->drag_.get()) return FALSE;
   if (target->pendingCancel_ != 0) {
     g_source_remove(target->pendingCancel_);
     target->pendingCancel_ = 0;
@@ -109,16 +125,25 @@ gboolean FileDropTarget::onDrop(GtkWidget*, GdkDragContext* drag, gint, gint, gu
 void FileDropTarget::onData(GtkWidget* widget, GdkDragContext* drag, gint, gint, GtkSelectionData* data, guint,
                             guint time, gpointer self) {
   auto* target = static_cast<FileDropTarget*>(self);
-  if (drag != target->drag_) return;
+  if (drag != target->drag_.get()) return;
   g_signal_stop_emission_by_name(widget, "drag-data-received");
   std::vector<std::string> paths = filePaths(data);
   if (target->dropping_) {
-    gtk_drag_finish(drag, TRUE, FALSE, time);
+    // Dropped before its first answer said what it carries: without files
+    // it is too late to hand it to the engine, so it fails quietly.
+    const bool taken = target->hovered_ || !paths.empty();
+    gtk_drag_finish(drag, taken, FALSE, time);
     target->reset();
+    if (!taken) return;
     WindowEvent dropped = window_event::FileDropped{std::move(paths)};
     target->report_(dropped);
   } else if (!target->hovered_) {
+    if (paths.empty()) {
+      target->decline();
+      return;
+    }
     target->hovered_ = true;
+    gdk_drag_status(drag, GDK_ACTION_COPY, target->lastMotion_.time);
     WindowEvent hovered = window_event::FileDropHovered{std::move(paths)};
     target->report_(hovered);
   }

@@ -315,7 +315,9 @@ def check_foreign_frame_cannot_reach_host(session):
         result = session.wait_report("isolation")
         assert result, "the isolation page never reported"
         assert result["frameTried"], f"the foreign frame did not run: {result}"
-        assert result["reached"] == ["top"], f"texts that reached the host: {result}"
+        assert result["reached"] == ["top", "top again"], f"texts that reached the host: {result}"
+        later = session.wait_report("isolation-later", 10)
+        assert later and later["reached"] == ["top", "top again"], f"texts that reached the host later: {later}"
     finally:
         session.wmctrl("-c", "QOVIN")
         finish(program)
@@ -351,11 +353,9 @@ def check_foreign_document_gets_no_window_events(session):
         assert planted and planted["store"] and planted["selfTest"], f"the foreign page could not plant: {planted}"
         session.wmctrl("-r", "QOVIN", "-e", "0,40,40,900,650")
         session.wmctrl("-a", "QOVIN")
-        # Nothing to wait for: look after a margin, and once more after it.
-        for _ in range(2):
-            time.sleep(1.5)
-            leaked = [r for r in session.read_reports() if r.get("kind") == "leaked"]
-            assert not leaked, f"window events reached the foreign document: {leaked}"
+        # Nothing to wait for: look now, after a margin, and once more after it.
+        assert_stays(lambda: [r for r in session.read_reports() if r.get("kind") == "leaked"],
+                     "window events reached the foreign document", margin=3)
         assert session.records_seen() == [], f"the foreign page launched {session.records_seen()}"
         session.wmctrl("-c", "QOVIN")
         status = finish(program)
@@ -369,9 +369,10 @@ def check_mail_and_phone_links_go_to_the_desktop(session):
     try:
         done = session.wait_report("links-done")
         assert done and done["stillHere"].endswith("/"), done
-        seen = wait_until(lambda: len(session.records_seen()) >= 2 and session.records_seen(), 10)
-        time.sleep(0.5)  # an ftp launch, which must not happen, would land by now
-        assert session.records_seen() == ["mailto:someone@example.com", "tel:5550100"], seen
+        expected = ["mailto:someone@example.com", "tel:5550100"]
+        wait_until(lambda: len(session.records_seen()) >= 2, 10)
+        # Nothing else may follow: an ftp or out-of-scope launch comes late.
+        assert_stays(lambda: unless_equal(session.records_seen(), expected), "the desktop was handed")
     finally:
         session.wmctrl("-c", "QOVIN")
         finish(program)
@@ -403,9 +404,15 @@ def check_blank_link_goes_to_the_desktop(session):
         target = "https://example.com/qovin-blank?from=e2e"
         seen = wait_until(lambda: session.records_seen(), 10)
         assert seen == [target], f"the default handler got {seen}"
-        here = session.wait_report("blank-still-here", 10, lambda r: r.get("documentId") == clicked["documentId"])
+        # The clicking document keeps beating after the launch: the view never
+        # left it, also not late.
+        beats = [r["beat"] for r in session.read_reports()
+                 if r["kind"] == "blank-still-here" and r["documentId"] == clicked["documentId"]]
+        later = max(beats, default=0) + 3
+        here = session.wait_report("blank-still-here", 10, lambda r: r.get("documentId") == clicked["documentId"]
+                                   and r["beat"] >= later)
         assert here and here["href"] == clicked["url"], f"the view left the page: {session.read_reports()}"
-        assert session.records_seen() == [target], f"the default handler got {session.records_seen()}"
+        assert_stays(lambda: unless_equal(session.records_seen(), [target]), "the default handler got")
     finally:
         session.wmctrl("-c", "QOVIN")
         finish(program)
@@ -450,13 +457,19 @@ def drag_onto_window(session, *args):
     assert result.returncode == 0, f"the drag did not end: {result}"
 
 
-def assert_stays(predicate, what, margin=1.5):
-    """A negative check: holds now, after a margin, and once more after it,
-    so a late fault is caught too."""
-    for _ in range(3):
-        failure = predicate()
-        assert not failure, f"{what}: {failure}"
-        time.sleep(margin / 2)
+def assert_stays(failure, what, margin=1.5):
+    """A negative check: `failure()` finds nothing (an empty or None result)
+    now, after half the margin and after the whole, so a late fault is
+    caught too."""
+    for look in range(3):
+        if look:
+            time.sleep(margin / 2)
+        found = failure()
+        assert not found, f"{what}: {found}"
+
+
+def unless_equal(value, expected):
+    return None if value == expected else f"{value!r}, expected {expected!r}"
 
 
 def check_file_drags_are_the_hosts_and_link_drags_the_pages(session):

@@ -13,6 +13,7 @@ per check and ends with "N passed, N failed".
 """
 
 import os
+import re
 import sys
 import time
 
@@ -87,6 +88,15 @@ def assert_all_answered(summary, total, what):
     assert summary["wrong"] == [], f"{what}: wrong answers: {summary}"
 
 
+def decode_errors_at(errors, columns):
+    """The console errors of undecodable texts: the fixed "JSON error: "
+    opening and " at line L column C" ending, at the given columns of line 1.
+    The reader's description between them is its own wording."""
+    shape = re.compile(r"JSON error: .+ at line 1 column (\d+)")
+    found = [int(m.group(1)) if (m := shape.fullmatch(error)) else error for error in errors]
+    assert found == columns, f"console errors {errors}, expected decode errors at columns {columns}"
+
+
 def check_flood_of_calls_is_answered_once_and_memory_settles(session):
     program = session.open("hostile-flood.html")
     try:
@@ -137,9 +147,13 @@ def check_reload_with_calls_pending(session):
         result = session.wait_report("reloaded", 60)
         assert result, f"the reloaded page never reported: {session.read_reports()}"
         assert_all_answered(result["summary"], 200, "calls after the reload")
-        # The calls fired while the first document was going away were
-        # answered into the reloaded one.
-        assert 0 < result["warningCount"] <= result["lateCalls"], result
+        # Each call of the first document is answered at most once, in
+        # whichever document is there when its answer comes.
+        assert result["answeredTwice"] == [], f"calls answered twice (call, answers): {result}"
+        # Without any answer counted, the count would prove nothing.
+        assert result["answeredInFirst"] + result["answeredInReloaded"] > 0, f"no answer counted: {result}"
+        print(f"      of {result['calls']} calls of the first document, {result['answeredInFirst']} answered "
+              f"there and {result['answeredInReloaded']} into the reloaded one", flush=True)
         assert result["strangeWarnings"] == [], f"other warnings: {result['strangeWarnings']}"
         assert result["errors"] == [], f"console errors: {result['errors']}"
         close_normally(session, program, "after the reload")
@@ -198,8 +212,8 @@ def check_fifty_megabyte_texts(session):
         greet = result["greet"]
         assert greet == {"status": "resolved", "length": result["expectedLength"], "exact": True}, greet
         size = 50 * 1024 * 1024
-        assert result["errors"] == [f"JSON error: EOF while parsing a string at line 1 column {size + 1}"], \
-            result["errors"]
+        # The reader reaches the end of the unterminated text.
+        decode_errors_at(result["errors"], [size + 1])
         assert_all_answered(result["summary"], 100, "calls afterwards")
         close_normally(session, program, "after the huge texts")
     finally:
@@ -250,10 +264,7 @@ def check_ill_formed_utf16(session):
         # '{"cmd":"' is 8 bytes, so the lead escape ends at 14 and the reader
         # gives up on the "x" after it; the trail escape ends at 16 in
         # '{"name":"a\udc00b",...'.
-        assert result["errors"] == [
-            "JSON error: lone leading surrogate in hex escape at line 1 column 15",
-            "JSON error: invalid unicode code point at line 1 column 16",
-        ], result["errors"]
+        decode_errors_at(result["errors"], [15, 16])
         assert_all_answered(result["summary"], 100, "calls afterwards")
         close_normally(session, program, "after the ill-formed texts")
     finally:

@@ -65,6 +65,7 @@ void FakePlatform::postToMainThread(std::function<void()> task) {
       queue_.push_back(std::move(task));
       return;
     }
+    ++droppedPosts_;
     dropped = std::move(task);
   }
   // `dropped` is destroyed here, outside the lock, which may wake a waiter.
@@ -131,6 +132,7 @@ void FakePlatform::stopLoop() {
     std::lock_guard lock(mutex_);
     stopped_ = true;
     dropped.swap(queue_);
+    droppedPosts_ += dropped.size();
   }
 }
 

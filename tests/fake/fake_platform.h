@@ -70,6 +70,12 @@ class FakePlatform : public Platform {
     std::lock_guard lock(mutex_);
     return queue_.size();
   }
+  // Tasks the stopped loop threw away: those queued when it stopped and
+  // every later post.
+  std::size_t droppedPosts() const {
+    std::lock_guard lock(mutex_);
+    return droppedPosts_;
+  }
   bool taskPoolCreated() const {
     std::lock_guard lock(mutex_);
     return pool_ != nullptr;
@@ -89,6 +95,7 @@ class FakePlatform : public Platform {
   mutable std::mutex mutex_;
   std::deque<std::function<void()>> queue_;
   bool stopped_ = false;
+  std::size_t droppedPosts_ = 0;
   std::optional<int> exitStatus_;
   std::unique_ptr<ThreadTaskPool> pool_;
   std::vector<OpenedLink> openedLinks_;

@@ -207,8 +207,13 @@ TEST_F(BuiltInTest, QueriesInFlightWhenTheLoopStopsNeitherCrashNorHang) {
     app_->onPageMessage("main", kBase,
         R"({"cmd":"host","__hostModule":"Window","message":{"cmd":"manage","data":{"cmd":{"type":"title"}}},"callback":1,"error":2})");
   }
+  ASSERT_EQ(platform_.droppedPosts(), 0u);
   platform_.stopLoop();
-  platform_.settle();  // every task ends: its question and its reply are dropped with the loop
+  platform_.settle();  // returns only once every task has ended: none waits for the stopped loop
+  // Nothing ran on the main thread, so each query posted its question and,
+  // once the stopped loop dropped that, its one answer: two posts a query,
+  // both thrown away. A query that gave no answer, or two, changes the count.
+  EXPECT_EQ(platform_.droppedPosts(), 2u * 50);
   EXPECT_TRUE(mainWindow().scripts().empty());
 }
 

@@ -8,6 +8,7 @@
 
 #include "bridge/fs_scope.h"
 #include "fake/app_fixture.h"
+#include "fake/temp_folder.h"
 
 namespace qovin {
 namespace {
@@ -346,8 +347,8 @@ TEST_F(EventChannelThreadsTest, TheHostTableChangesInTheSameMainThreadStepAsTheP
 }
 
 TEST(FsScope, DroppedFileAloneOrFolderWithItsDirectEntries) {
-  const auto root = std::filesystem::temp_directory_path() / "qovin-fs-scope-test";
-  std::filesystem::remove_all(root);
+  const fake::TempFolder folder;
+  const auto& root = folder.path();
   std::filesystem::create_directories(root / "folder" / "nested");
   std::ofstream(root / "file.txt") << "x";
   std::ofstream(root / "folder" / "inner.txt") << "x";
@@ -364,7 +365,6 @@ TEST(FsScope, DroppedFileAloneOrFolderWithItsDirectEntries) {
   EXPECT_FALSE(scope.isAllowed(root / "folder" / "nested" / "deep.txt"));
   scope.allowDropped(root / "missing");  // a vanished path is recorded, never an error
   EXPECT_EQ(scope.allowedCount(), 5u);
-  std::filesystem::remove_all(root);
 }
 
 }  // namespace

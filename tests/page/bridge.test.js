@@ -5,7 +5,7 @@
 const assert = require('node:assert/strict');
 const { execFileSync } = require('node:child_process');
 const { describe, test } = require('node:test');
-const { ORIGIN, Session, useSharedBrowser } = require('./harness');
+const { FOREIGN, ORIGIN, Session, useSharedBrowser } = require('./harness');
 
 const PAGE = '<!doctype html><title>app</title><body><p>app</p></body>';
 const UUID_V4 = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
@@ -290,6 +290,36 @@ describe('__HOST_INVOKE__', () => {
     await session.assertClean();
     await session.close();
   });
+});
+
+test('a call is judged by the document that posted it and by the one shown when it arrives', async () => {
+  // The call waits while the window moves to another document, so the two
+  // addresses differ when the host reads it; the refusal names the one that
+  // fails, the posting document first.
+  const cases = [
+    { postedOn: ORIGIN + '/', shownOn: FOREIGN + '/', refusedFor: FOREIGN + '/' },
+    { postedOn: FOREIGN + '/', shownOn: ORIGIN + '/', refusedFor: FOREIGN + '/' },
+  ];
+  for (const { postedOn, shownOn, refusedFor } of cases) {
+    const session = await Session.open(browser(), { pages: { '/': PAGE }, foreignPages: { '/': PAGE } });
+    await session.page.goto(postedOn);
+    await session.until(() => session.messages().some((m) => m.cmd === '__initialized'), 'the page-load signal');
+    await session.settle();
+    session.hold();
+    await session.page.evaluate(() => {
+      window.__HOST_INVOKE__('greet', { name: 'held' }).catch(() => {});
+    });
+    const held = await session.until(() => session.messages().find((m) => m.name === 'held'), 'the held call');
+    await session.page.goto(shownOn);
+    session.release();
+    const reply = await session.replyTo(held);
+    assert.equal(reply.outcome, 'reject', `posted on ${postedOn}, shown ${shownOn}: ${JSON.stringify(reply)}`);
+    assert.ok(
+      reply.value.startsWith(`Scope not defined for window \`main\` and URL \`${refusedFor}\`. See `),
+      `posted on ${postedOn}, shown ${shownOn}: ${reply.value}`,
+    );
+    await session.close();
+  }
 });
 
 test('the page-load signal sends location.href and is never answered', async () => {

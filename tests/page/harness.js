@@ -11,6 +11,8 @@ const readline = require('node:readline');
 const { chromium } = require('playwright-core');
 
 const ORIGIN = 'https://app.example';
+// Another site the window can be sent to; its pages are the `foreignPages`.
+const FOREIGN = 'https://other.example';
 // The backend consumes these itself; they never reach the bridge.
 const MOUSE_TEXTS = new Set(['__WEBVIEW_LEFT_MOUSE_DOWN__', '__WEBVIEW_MOUSE_MOVE__']);
 
@@ -111,7 +113,7 @@ const openSessions = new Set();
 
 // A browser page of the application, wired to its own host process.
 class Session {
-  static async open(browser, { pages, userAgent, install = 'loading' } = {}) {
+  static async open(browser, { pages, foreignPages, userAgent, install = 'loading' } = {}) {
     const host = new HostProcess();
     host.send({ window: 'main', query: 'scripts' });
     const { scripts } = await until(() => host.lines.find((line) => line.scripts), 'the host scripts');
@@ -119,11 +121,13 @@ class Session {
     const page = await context.newPage();
     const session = new Session(host, context, page, scripts);
     openSessions.add(session);
-    await page.route(ORIGIN + '/**', (route) => {
-      const body = (pages || {})[new URL(route.request().url()).pathname];
-      if (body === undefined) return route.fulfill({ status: 404, body: 'not found' });
-      return route.fulfill({ contentType: 'text/html; charset=utf-8', body });
-    });
+    for (const [origin, bodies] of [[ORIGIN, pages], [FOREIGN, foreignPages]]) {
+      await page.route(origin + '/**', (route) => {
+        const body = (bodies || {})[new URL(route.request().url()).pathname];
+        if (body === undefined) return route.fulfill({ status: 404, body: 'not found' });
+        return route.fulfill({ contentType: 'text/html; charset=utf-8', body });
+      });
+    }
     await page.exposeBinding('__qovinTestNativePost', (source, text) => session.onPost(source.frame.url(), text));
     await page.addInitScript(installInPage, { scripts, install });
     return session;
@@ -147,11 +151,18 @@ class Session {
     });
   }
 
-  onPost(url, text) {
+  // Like WebView2, a text comes with the address of the document that posted
+  // it; the host judges that and the address the window shows when the text
+  // reaches it, which after a navigation is another document's.
+  onPost(sender, text) {
     this.posts.push(text);
     if (MOUSE_TEXTS.has(text)) return;
-    if (this.held) this.held.push({ url, text });
-    else this.host.send({ window: 'main', url, text });
+    if (this.held) this.held.push({ sender, text });
+    else this.deliver(sender, text);
+  }
+
+  deliver(sender, text) {
+    this.host.send({ window: 'main', url: this.page.url(), sender, text });
   }
 
   runInPage(script) {
@@ -168,7 +179,7 @@ class Session {
   release() {
     const held = this.held;
     this.held = null;
-    for (const { url, text } of held) this.host.send({ window: 'main', url, text });
+    for (const { sender, text } of held) this.deliver(sender, text);
   }
 
   async goto(path = '/') {
@@ -268,4 +279,4 @@ function useSharedBrowser() {
   return () => browser;
 }
 
-module.exports = { ORIGIN, HostProcess, Session, closeSessions, launchBrowser, until, useSharedBrowser };
+module.exports = { ORIGIN, FOREIGN, HostProcess, Session, closeSessions, launchBrowser, until, useSharedBrowser };

@@ -452,7 +452,10 @@ def drag_onto_window(session, *args):
     session.wmctrl("-r", "QOVIN", "-e", "0,300,60,-1,-1")
     wait_until(lambda: window_centre(session)[0] > 300 + 400, 5)
     x, y = window_centre(session)
-    result = subprocess.run([session.drag_source, *args, "--to", str(x), str(y)], env=session.env,
+    # The helper is a test tool: in a sanitized build, what GTK keeps until
+    # exit is not ours to report.
+    env = dict(session.env, ASAN_OPTIONS="detect_leaks=0") if session.sanitized else session.env
+    result = subprocess.run([session.drag_source, *args, "--to", str(x), str(y)], env=env,
                             capture_output=True, text=True, timeout=60)
     assert result.returncode == 0, f"the drag did not end: {result}"
 

@@ -423,7 +423,9 @@ def check_cookie_and_storage_survive_a_restart(session):
     for run in range(2):
         program = session.open("persist.html")
         try:
-            result = session.wait_report("persist")
+            # Both runs report to the check's one report file: this run's is
+            # the one with a token not seen before.
+            result = session.wait_report("persist", where=lambda r: r["token"] not in [t["token"] for t in tokens])
             assert result, f"run {run + 1}: the page never reported"
             assert result["cookieNow"] == result["token"], f"run {run + 1}: the cookie was not set: {result}"
             tokens.append(result)

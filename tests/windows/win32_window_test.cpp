@@ -275,22 +275,64 @@ TEST_F(WindowTest, ScaleFactorChangeKeepsTheLogicalClientSize) {
   entry.height = 600;
   auto window = open(entry);
   ASSERT_TRUE(window);
-  RECT suggested{10, 20, 1210, 920};
-  SendMessageW(window->hwnd(), WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+  HWND hwnd = window->hwnd();
+  // Windows first asks for the size the window wants at the new DPI: the
+  // outer size whose client area is 1200 x 900 there.
+  RECT expected{0, 0, 1200, 900};
+  adjustWindowRectForDpi(expected, static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)),
+                         static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE)), 144);
+  SIZE wanted{1, 1};
+  EXPECT_TRUE(SendMessageW(hwnd, WM_GETDPISCALEDSIZE, 144, reinterpret_cast<LPARAM>(&wanted)));
+  EXPECT_EQ(wanted.cx, expected.right - expected.left);
+  EXPECT_EQ(wanted.cy, expected.bottom - expected.top);
+  // ...and then suggests a rectangle of that size, which the window takes.
+  RECT suggested{10, 20, 10 + wanted.cx, 20 + wanted.cy};
+  SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
   ASSERT_GE(listener.events.size(), 2u);
   EXPECT_EQ(listener.events.front(), "main:scale 1.5 1200x900");
   EXPECT_EQ(value(window->scaleFactor()), 1.5);
-  // The window takes the outer size whose client area is 1200 x 900 at the
-  // new DPI, at the suggested position. (Wine keeps drawing the frame at 96
-  // DPI, so the resulting client area differs by the frame's growth there.)
-  RECT expected{0, 0, 1200, 900};
-  adjustWindowRectForDpi(expected, static_cast<DWORD>(GetWindowLongPtrW(window->hwnd(), GWL_STYLE)),
-                         static_cast<DWORD>(GetWindowLongPtrW(window->hwnd(), GWL_EXSTYLE)), 144);
-  EXPECT_EQ(value(window->outerSize()), (PhysicalSize{static_cast<std::uint32_t>(expected.right - expected.left),
-                                                      static_cast<std::uint32_t>(expected.bottom - expected.top)}));
-  EXPECT_EQ(value(window->outerPosition()), (PhysicalPosition{10, 20}));
+  RECT outer{};
+  GetWindowRect(hwnd, &outer);
+  EXPECT_TRUE(EqualRect(&outer, &suggested));
   const PhysicalSize client = value(window->innerSize());
   EXPECT_TRUE(saw("main:resized " + std::to_string(client.width) + "x" + std::to_string(client.height)));
+}
+
+TEST_F(WindowTest, ScaleFactorChangeKeepsAMaximizedWindowMaximizedAndAMinimizedOneSized) {
+  WindowEntry entry = mainEntry();
+  entry.width = 800;
+  entry.height = 600;
+  auto window = open(entry);
+  ASSERT_TRUE(window);
+  HWND hwnd = window->hwnd();
+
+  ShowWindow(hwnd, SW_MAXIMIZE);
+  test::pumpMessages();
+  ASSERT_TRUE(IsZoomed(hwnd));
+  RECT suggested{};
+  GetWindowRect(hwnd, &suggested);  // the monitor's rectangle stays the suggestion
+  SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+  test::pumpMessages();
+  EXPECT_TRUE(IsZoomed(hwnd));
+  RECT outer{};
+  GetWindowRect(hwnd, &outer);
+  EXPECT_TRUE(EqualRect(&outer, &suggested)) << outer.left << "," << outer.top << "," << outer.right << ","
+                                              << outer.bottom;
+
+  // Back at 96 DPI and restored, then minimized: the page hears of the
+  // restored size, never of the minimized window's empty client area.
+  SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(96, 96), reinterpret_cast<LPARAM>(&suggested));
+  ShowWindow(hwnd, SW_RESTORE);
+  ShowWindow(hwnd, SW_MINIMIZE);
+  test::pumpMessages();
+  ASSERT_TRUE(IsIconic(hwnd));
+  listener.events.clear();
+  RECT anywhere{0, 0, 300, 200};
+  SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&anywhere));
+  test::pumpMessages();
+  EXPECT_TRUE(IsIconic(hwnd));
+  EXPECT_TRUE(saw("main:scale 1.5 1200x900"));
+  for (const auto& event : listener.events) EXPECT_EQ(event.find(" 0x0"), std::string::npos) << event;
 }
 
 TEST_F(WindowTest, FollowsTheSystemThemeUnlessForced) {

@@ -100,7 +100,7 @@ void Win32Platform::postToMainThread(std::function<void()> task) {
   // A task posted after the loop ended is destroyed here, outside the lock
   // (its destructor may post again or break a promise someone waits on).
   task = nullptr;
-  if (wake) PostMessageW(queueWindow_, kMsgRunPostedTasks, 0, 0);
+  if (wake) poster_(queueWindow_, kMsgRunPostedTasks, 0, 0);
 }
 
 void Win32Platform::runPostedTasks() {
@@ -135,7 +135,9 @@ Result<std::unique_ptr<NativeWindow>> Win32Platform::createWindow(const PendingW
                                                                   WindowListener& listener) {
   auto window = Win32Window::create(pending.entry, pending.icon, listener);
   if (!window.ok()) return window.error();
-  auto content = WebViewHost::create(*window.value(), pending, webview2::createEnvironment);
+  const EnvironmentFactory& factory =
+      environmentFactory_ ? environmentFactory_ : EnvironmentFactory(webview2::createEnvironment);
+  auto content = WebViewHost::create(*window.value(), pending, factory);
   if (!content.ok()) return content.error();
   window.value()->setContent(std::move(content).value());
   return std::unique_ptr<NativeWindow>(std::move(window).value());

@@ -237,5 +237,32 @@ TEST(FileDrop, ReportsHoveredDroppedAndCancelledWithPaths) {
   EXPECT_EQ(listener.events.size(), 4u);
 }
 
+TEST(FileDrop, TheEffectIsOneTheSourceAllows) {
+  auto target = FileDropTarget::create([](WindowEvent&) {});
+  test::FileDataObject files({L"C:\\docs\\a.txt"});
+  struct Case {
+    DWORD allowed, expected;
+  };
+  const Case cases[] = {
+      {DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK, DROPEFFECT_COPY},
+      {DROPEFFECT_MOVE, DROPEFFECT_MOVE},
+      {DROPEFFECT_LINK | DROPEFFECT_MOVE, DROPEFFECT_LINK},
+      {DROPEFFECT_NONE, DROPEFFECT_NONE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.allowed);
+    DWORD effect = c.allowed;
+    target->DragEnter(&files, 0, POINTL{1, 1}, &effect);
+    EXPECT_EQ(effect, c.expected);
+    effect = c.allowed;
+    target->DragOver(0, POINTL{2, 2}, &effect);
+    EXPECT_EQ(effect, c.expected);
+    effect = c.allowed;
+    target->Drop(&files, 0, POINTL{2, 2}, &effect);
+    EXPECT_EQ(effect, c.expected);
+  }
+  target->detach();
+}
+
 }  // namespace
 }  // namespace qovin::win32

@@ -98,8 +98,10 @@ TEST_F(WebViewHostTest, ConfiguresTheViewInTheDocumentedOrder) {
       "view.add_WebMessageReceived",
       "view.add_NavigationStarting",
       "view.AddWebResourceRequestedFilter(https://host.* 0)",
+      "environment.CreateWebResourceResponse(404 Not Found | Access-Control-Allow-Origin: https://app.ai-qovin.com)",
       "view.add_WebResourceRequested",
       "view.Navigate(https://host.localhost/index.html)",
+      clientBounds(),  // again once sizes are forwarded
       "controller.put_IsVisible(1)",
       "controller.MoveFocus(0)",
       "controller.add_GotFocus",
@@ -287,8 +289,9 @@ TEST_F(WebViewHostTest, FileDropsOnTheEnginesWindowsReachTheHostBeforeAndAfterTh
     target->DragLeave();
     EXPECT_EQ(listener.events, (std::vector<std::string>{"main:drop-hovered C:\\docs\\a.txt", "main:drop-cancelled"}));
   }
-  // The engine's own target is kept (one reference beside the engine's).
-  EXPECT_EQ(engine.dropTarget.refs, 2u);
+  // The engine's own target is kept, one reference for each window taken
+  // over, beside the engine's own reference.
+  EXPECT_EQ(engine.dropTarget.refs, 3u);
 }
 
 TEST_F(WebViewHostTest, AHostSchemeRequestIsAnsweredEvenWhenNoResponseCanBeMade) {

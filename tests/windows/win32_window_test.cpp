@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <memory>
 
+#include <windows.h>
+#include <commctrl.h>
+
 #include <gtest/gtest.h>
 
 #include "app/default_icon.h"
@@ -355,9 +358,21 @@ TEST_F(WindowTest, FollowsTheSystemThemeUnlessForced) {
 
   setAppsLight(0);
   EXPECT_EQ(systemTheme(), Theme::Dark);
+  // The caption is repainted with the change (a recalculated frame), not at
+  // the next activation.
+  static int frameRecalculations = 0;
+  frameRecalculations = 0;
+  SetWindowSubclass(
+      window->hwnd(),
+      [](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) -> LRESULT {
+        if (message == WM_NCCALCSIZE && wParam == TRUE) ++frameRecalculations;
+        return DefSubclassProc(hwnd, message, wParam, lParam);
+      },
+      7, 0);
   SendMessageW(window->hwnd(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"ImmersiveColorSet"));
   SendMessageW(forced->hwnd(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"ImmersiveColorSet"));
   EXPECT_EQ(listener.events, std::vector<std::string>{"main:theme dark"});
+  EXPECT_GE(frameRecalculations, 1);
   EXPECT_EQ(value(window->theme()), Theme::Dark);
   EXPECT_EQ(value(forced->theme()), Theme::Light);
   // Unchanged setting: no second event.

@@ -18,9 +18,9 @@ namespace qovin::win32 {
 // opening and the known local application-data folder.
 class Win32Platform final : public Platform {
  public:
-  // Must run on the thread that will run the loop, after COM/OLE was
-  // initialised there as single-threaded apartment. Makes the process
-  // per-monitor DPI aware.
+  // Must run on the thread that will run the loop, after the process was
+  // made DPI aware (dpi.h) and OLE was initialised there as a
+  // single-threaded apartment.
   static Result<std::unique_ptr<Win32Platform>> create();
   ~Win32Platform() override;
 

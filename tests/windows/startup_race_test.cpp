@@ -37,12 +37,9 @@ PendingWindow mainWindow() {
 }
 
 TEST(StartUpRace, ClosingTheWindowWhileTheEngineStartsEndsTheProgramLikeAnyClose) {
-  struct Case {
-    const char* when;
-    bool duringEnvironment;
-  };
-  for (const Case c : {Case{"environment", true}, Case{"controller", false}}) {
-    SCOPED_TRACE(c.when);
+  enum class Phase { Environment, Controller, Scripts };
+  for (const Phase phase : {Phase::Environment, Phase::Controller, Phase::Scripts}) {
+    SCOPED_TRACE(static_cast<int>(phase));
     auto created = Win32Platform::create();
     ASSERT_TRUE(created.ok());
     auto platform = std::move(created).value();
@@ -53,10 +50,10 @@ TEST(StartUpRace, ClosingTheWindowWhileTheEngineStartsEndsTheProgramLikeAnyClose
     auto closeTheWindow = [] {
       if (HWND window = FindWindowW(kWindowClassName, nullptr)) PostMessageW(window, WM_CLOSE, 0, 0);
     };
-    if (c.duringEnvironment) {
-      engine.onEnvironmentRequested = closeTheWindow;
-    } else {
-      engine.onControllerRequested = [](HWND parent) { PostMessageW(parent, WM_CLOSE, 0, 0); };
+    switch (phase) {
+      case Phase::Environment: engine.onEnvironmentRequested = closeTheWindow; break;
+      case Phase::Controller: engine.onControllerRequested = [&](HWND) { closeTheWindow(); }; break;
+      case Phase::Scripts: engine.onScriptAdded = closeTheWindow; break;
     }
     auto window = platform->createWindow(mainWindow(), listener);
     listener.creationReturned = true;

@@ -337,6 +337,8 @@ TEST_F(WebViewHostTest, EngineFailuresFailTheCreation) {
                                                                      std::strlen(c.suffix), c.suffix) == 0)
         << text;
     window.reset();
+    engine.settle();
+    EXPECT_EQ(engine.leaks(), std::vector<std::string>{});
   }
 }
 

@@ -38,6 +38,13 @@ class WindowTest : public testing::Test {
     listener.events.clear();
     return std::move(created).value();
   }
+  // The main window with a logical client area of 800 x 600.
+  std::unique_ptr<Win32Window> openAt800By600() {
+    WindowEntry entry = mainEntry();
+    entry.width = 800;
+    entry.height = 600;
+    return open(entry);
+  }
   template <typename T>
   static T value(Result<T> result) {
     EXPECT_TRUE(result.ok()) << (result.ok() ? "" : result.error().describe());
@@ -273,10 +280,7 @@ TEST_F(WindowTest, ResizeMoveAndFocusEventsInPhysicalPixels) {
 }
 
 TEST_F(WindowTest, ScaleFactorChangeKeepsTheLogicalClientSize) {
-  WindowEntry entry = mainEntry();
-  entry.width = 800;
-  entry.height = 600;
-  auto window = open(entry);
+  auto window = openAt800By600();
   ASSERT_TRUE(window);
   HWND hwnd = window->hwnd();
   // Windows first asks for the size the window wants at the new DPI: the
@@ -302,10 +306,7 @@ TEST_F(WindowTest, ScaleFactorChangeKeepsTheLogicalClientSize) {
 }
 
 TEST_F(WindowTest, ScaleFactorChangeKeepsAMaximizedWindowMaximizedAndAMinimizedOneSized) {
-  WindowEntry entry = mainEntry();
-  entry.width = 800;
-  entry.height = 600;
-  auto window = open(entry);
+  auto window = openAt800By600();
   ASSERT_TRUE(window);
   HWND hwnd = window->hwnd();
 

@@ -47,6 +47,11 @@ Status DropTakeover::scan() {
 }
 
 Status DropTakeover::takeOver(HWND window) {
+  // Drop targets belong to the process that registers them: a window the
+  // engine's browser process placed inside ours is not ours to register.
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  if (process != GetCurrentProcessId()) return {};
   IDropTarget* current = registeredDropTarget(window);
   if (current == ours_.get() && taken_.count(window) != 0) return {};
   ComPtr<IDropTarget> engine = ComPtr<IDropTarget>::retain(current == ours_.get() ? nullptr : current);

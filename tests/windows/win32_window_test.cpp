@@ -38,6 +38,14 @@ class WindowTest : public testing::Test {
     listener.events.clear();
     return std::move(created).value();
   }
+  // The outer size around a 1200 x 900 client area (800 x 600 logical) at
+  // 144 DPI, with the window's styles.
+  static PhysicalSize outerSizeAt144Dpi(HWND hwnd) {
+    RECT outer{0, 0, 1200, 900};
+    adjustWindowRectForDpi(outer, static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)),
+                           static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE)), 144);
+    return {static_cast<std::uint32_t>(outer.right - outer.left), static_cast<std::uint32_t>(outer.bottom - outer.top)};
+  }
   // The main window with a logical client area of 800 x 600.
   std::unique_ptr<Win32Window> openAt800By600() {
     WindowEntry entry = mainEntry();
@@ -285,13 +293,11 @@ TEST_F(WindowTest, ScaleFactorChangeKeepsTheLogicalClientSize) {
   HWND hwnd = window->hwnd();
   // Windows first asks for the size the window wants at the new DPI: the
   // outer size whose client area is 1200 x 900 there.
-  RECT expected{0, 0, 1200, 900};
-  adjustWindowRectForDpi(expected, static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)),
-                         static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE)), 144);
+  const PhysicalSize expected = outerSizeAt144Dpi(hwnd);
   SIZE wanted{1, 1};
   EXPECT_TRUE(SendMessageW(hwnd, WM_GETDPISCALEDSIZE, 144, reinterpret_cast<LPARAM>(&wanted)));
-  EXPECT_EQ(wanted.cx, expected.right - expected.left);
-  EXPECT_EQ(wanted.cy, expected.bottom - expected.top);
+  EXPECT_EQ(wanted.cx, static_cast<LONG>(expected.width));
+  EXPECT_EQ(wanted.cy, static_cast<LONG>(expected.height));
   // ...and then suggests a rectangle of that size, which the window takes.
   RECT suggested{10, 20, 10 + wanted.cx, 20 + wanted.cy};
   SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
@@ -337,6 +343,12 @@ TEST_F(WindowTest, ScaleFactorChangeKeepsAMaximizedWindowMaximizedAndAMinimizedO
   EXPECT_TRUE(IsIconic(hwnd));
   EXPECT_TRUE(saw("main:scale 1.5 1200x900"));
   for (const auto& event : listener.events) EXPECT_EQ(event.find(" 0x0"), std::string::npos) << event;
+  // Restored, it has the outer size of that client area at the new DPI.
+  // (Wine draws the frame at 96 DPI, so its client area is off by the
+  // frame's growth; the outer size is what the window was given.)
+  ShowWindow(hwnd, SW_RESTORE);
+  test::pumpMessages();
+  EXPECT_EQ(value(window->outerSize()), outerSizeAt144Dpi(hwnd));
 }
 
 TEST_F(WindowTest, FollowsTheSystemThemeUnlessForced) {

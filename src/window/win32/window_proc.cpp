@@ -113,11 +113,24 @@ void onDpiChanged(WindowState& state, WPARAM wParam, LPARAM lParam) {
   }
   state.scaleFactor = scaleFactorForDpi(dpi);
   state.report(window_event::ScaleFactorChanged{state.scaleFactor, size});
-  // A minimized window keeps its place on the taskbar; it is sized when
-  // restored. Any other takes the suggestion as Windows documents it (a
-  // maximized one stays maximized and fills its monitor); taking the size
-  // produces WM_SIZE, which reports "resized".
-  if (IsIconic(state.hwnd)) return;
+  if (IsIconic(state.hwnd)) {
+    // A minimized window stays minimized; the size it gets back on restore
+    // keeps its logical client size at the new DPI.
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof(placement);
+    if (!GetWindowPlacement(state.hwnd, &placement)) return;
+    RECT outer{0, 0, static_cast<LONG>(size.width), static_cast<LONG>(size.height)};
+    adjustWindowRectForDpi(outer, styleOf(state.hwnd), exStyleOf(state.hwnd), dpi);
+    RECT& normal = placement.rcNormalPosition;
+    normal.right = normal.left + (outer.right - outer.left);
+    normal.bottom = normal.top + (outer.bottom - outer.top);
+    placement.showCmd = SW_SHOWMINNOACTIVE;
+    SetWindowPlacement(state.hwnd, &placement);
+    return;
+  }
+  // Any other takes the suggestion as Windows documents it (a maximized one
+  // stays maximized and fills its monitor); taking the size produces
+  // WM_SIZE, which reports "resized".
   SetWindowPos(state.hwnd, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }

@@ -28,7 +28,7 @@ class Application : public WindowListener {
   int run() { return platform_.runLoop(); }
 
   void onWindowEvent(const std::string& label, WindowEvent& event) override;
-  void onPageMessage(const std::string& label, std::string text) override;
+  void onPageMessage(const std::string& label, const std::string& senderUrl, std::string text) override;
   void onExternalNavigation(const std::string& label, const std::string& url) override;
 
   [[nodiscard]] const EventPageNames& eventPageNames() const { return events_->pageNames(); }

@@ -47,8 +47,10 @@ class WindowListener {
   // `event` is mutable so a close request's keep-open signal can be set.
   virtual void onWindowEvent(const std::string& label, WindowEvent& event) = 0;
   // A text the page posted on the native message channel (never one of the
-  // web view layer's own mouse texts, which the backend consumes).
-  virtual void onPageMessage(const std::string& label, std::string text) = 0;
+  // web view layer's own mouse texts, which the backend consumes), with the
+  // address of the document that posted it as the engine reported it. That
+  // document may already be gone: the view's own address can name the next.
+  virtual void onPageMessage(const std::string& label, const std::string& senderUrl, std::string text) = 0;
   // The page tried to navigate to `url`, an address the web engine does not
   // load itself (mailto:, tel: or another non-web scheme). The backend kept
   // the view where it was; the core decides whether the desktop opens it.

@@ -150,9 +150,11 @@ TEST_F(WebViewHostTest, PageMessagesReachTheCoreExceptTheMouseTexts) {
        {std::optional<std::wstring>(L"{\"cmd\":\"greet\"}"), std::optional<std::wstring>(L"__WEBVIEW_MOUSE_MOVE__"),
         std::optional<std::wstring>(L"__WEBVIEW_LEFT_MOUSE_DOWN__"), std::optional<std::wstring>(),
         std::optional<std::wstring>(L"智能")}) {
-    EXPECT_EQ(engine.postWebMessage(text, L"https://app.ai-qovin.com/chat"), S_OK);
+    EXPECT_EQ(engine.postWebMessage(text, L"https://app.example/posting"), S_OK);
   }
   EXPECT_EQ(listener.messages, (std::vector<std::string>{"main:{\"cmd\":\"greet\"}", "main:智能"}));
+  // Each text travels with the address of the document that posted it.
+  EXPECT_EQ(listener.senders, (std::vector<std::string>{"https://app.example/posting", "https://app.example/posting"}));
 }
 
 TEST_F(WebViewHostTest, EveryNavigationIsAllowed) {

@@ -103,10 +103,6 @@ class NativeGtkWindow final : public NativeWindow, private WebViewEvents {
   int scale_ = 1;
   bool focused_ = false;
   Theme theme_ = Theme::Light;
-
-  // While a page text is delivered: the address of the document that posted
-  // it, which is what the core's origin check must judge.
-  std::optional<std::string> postingDocument_;
 };
 
 }  // namespace qovin::gtk

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/default_icon.h"
 #include "test_support.h"
+#include "window_test_fixture.h"
 #include "window/win32/dpi.h"
 #include "window/win32/monitors.h"
 #include "window/win32/taskbar.h"
@@ -20,50 +20,9 @@
 namespace qovin::win32 {
 namespace {
 
+using test::defaultIcon;
 using test::mainEntry;
-using test::RecordingListener;
-
-RgbaImage defaultIcon() {
-  return RgbaImage{std::vector<std::uint8_t>(kDefaultIconRgba, kDefaultIconRgba + kDefaultIconBytes),
-                   kDefaultIconWidth, kDefaultIconHeight};
-}
-
-class WindowTest : public testing::Test {
- protected:
-  std::unique_ptr<Win32Window> open(const WindowEntry& entry, const std::optional<RgbaImage>& icon = defaultIcon()) {
-    auto created = Win32Window::create(entry, icon, listener);
-    EXPECT_TRUE(created.ok()) << (created.ok() ? "" : created.error().describe());
-    if (!created.ok()) return nullptr;
-    test::pumpMessages();
-    listener.events.clear();
-    return std::move(created).value();
-  }
-  // The outer size around a 1200 x 900 client area (800 x 600 logical) at
-  // 144 DPI, with the window's styles.
-  static PhysicalSize outerSizeAt144Dpi(HWND hwnd) {
-    RECT outer{0, 0, 1200, 900};
-    adjustWindowRectForDpi(outer, static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)),
-                           static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE)), 144);
-    return {static_cast<std::uint32_t>(outer.right - outer.left), static_cast<std::uint32_t>(outer.bottom - outer.top)};
-  }
-  // The main window with a logical client area of 800 x 600.
-  std::unique_ptr<Win32Window> openAt800By600() {
-    WindowEntry entry = mainEntry();
-    entry.width = 800;
-    entry.height = 600;
-    return open(entry);
-  }
-  template <typename T>
-  static T value(Result<T> result) {
-    EXPECT_TRUE(result.ok()) << (result.ok() ? "" : result.error().describe());
-    return result.ok() ? std::move(result).value() : T{};
-  }
-  bool saw(const std::string& event) const {
-    return std::find(listener.events.begin(), listener.events.end(), event) != listener.events.end();
-  }
-
-  RecordingListener listener;
-};
+using test::WindowTest;
 
 TEST_F(WindowTest, ClassStylesAndTitle) {
   auto window = open(mainEntry());
@@ -285,70 +244,6 @@ TEST_F(WindowTest, ResizeMoveAndFocusEventsInPhysicalPixels) {
   test::pumpMessages();
   EXPECT_TRUE(saw("main:focused true"));
   EXPECT_TRUE(saw("other:focused false"));
-}
-
-TEST_F(WindowTest, ScaleFactorChangeKeepsTheLogicalClientSize) {
-  auto window = openAt800By600();
-  ASSERT_TRUE(window);
-  HWND hwnd = window->hwnd();
-  // Windows first asks for the size the window wants at the new DPI: the
-  // outer size whose client area is 1200 x 900 there.
-  const PhysicalSize expected = outerSizeAt144Dpi(hwnd);
-  SIZE wanted{1, 1};
-  EXPECT_TRUE(SendMessageW(hwnd, WM_GETDPISCALEDSIZE, 144, reinterpret_cast<LPARAM>(&wanted)));
-  EXPECT_EQ(wanted.cx, static_cast<LONG>(expected.width));
-  EXPECT_EQ(wanted.cy, static_cast<LONG>(expected.height));
-  // ...and then suggests a rectangle of that size, which the window takes.
-  RECT suggested{10, 20, 10 + wanted.cx, 20 + wanted.cy};
-  SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
-  ASSERT_GE(listener.events.size(), 2u);
-  EXPECT_EQ(listener.events.front(), "main:scale 1.5 1200x900");
-  EXPECT_EQ(value(window->scaleFactor()), 1.5);
-  RECT outer{};
-  GetWindowRect(hwnd, &outer);
-  EXPECT_TRUE(EqualRect(&outer, &suggested));
-  const PhysicalSize client = value(window->innerSize());
-  EXPECT_TRUE(saw("main:resized " + std::to_string(client.width) + "x" + std::to_string(client.height)));
-}
-
-TEST_F(WindowTest, ScaleFactorChangeKeepsAMaximizedWindowMaximizedAndAMinimizedOneSized) {
-  auto window = openAt800By600();
-  ASSERT_TRUE(window);
-  HWND hwnd = window->hwnd();
-
-  ShowWindow(hwnd, SW_MAXIMIZE);
-  test::pumpMessages();
-  ASSERT_TRUE(IsZoomed(hwnd));
-  RECT suggested{};
-  GetWindowRect(hwnd, &suggested);  // the monitor's rectangle stays the suggestion
-  SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
-  test::pumpMessages();
-  EXPECT_TRUE(IsZoomed(hwnd));
-  RECT outer{};
-  GetWindowRect(hwnd, &outer);
-  EXPECT_TRUE(EqualRect(&outer, &suggested)) << outer.left << "," << outer.top << "," << outer.right << ","
-                                              << outer.bottom;
-
-  // Back at 96 DPI and restored, then minimized: the page hears of the
-  // restored size, never of the minimized window's empty client area.
-  SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(96, 96), reinterpret_cast<LPARAM>(&suggested));
-  ShowWindow(hwnd, SW_RESTORE);
-  ShowWindow(hwnd, SW_MINIMIZE);
-  test::pumpMessages();
-  ASSERT_TRUE(IsIconic(hwnd));
-  listener.events.clear();
-  RECT anywhere{0, 0, 300, 200};
-  SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&anywhere));
-  test::pumpMessages();
-  EXPECT_TRUE(IsIconic(hwnd));
-  EXPECT_TRUE(saw("main:scale 1.5 1200x900"));
-  for (const auto& event : listener.events) EXPECT_EQ(event.find(" 0x0"), std::string::npos) << event;
-  // Restored, it has the outer size of that client area at the new DPI.
-  // (Wine draws the frame at 96 DPI, so its client area is off by the
-  // frame's growth; the outer size is what the window was given.)
-  ShowWindow(hwnd, SW_RESTORE);
-  test::pumpMessages();
-  EXPECT_EQ(value(window->outerSize()), outerSizeAt144Dpi(hwnd));
 }
 
 TEST_F(WindowTest, FollowsTheSystemThemeUnlessForced) {

@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include "app/own_commands.h"
+#include "bridge/origin_check.h"
 #include "bridge/page_scripts.h"
 #include "window/content_address.h"
 
@@ -20,10 +21,11 @@ Url bridgeContentBase(const AppConfig& config) {
 Application::Application(Platform& platform, std::shared_ptr<const AppContext> context, EventPageNames names)
     : platform_(platform),
       context_(std::move(context)),
+      contentBase_(bridgeContentBase(*context_->config)),
       windows_(std::make_shared<WindowTable>(platform)),
       events_(std::make_shared<EventChannel>(windows_, std::move(names),
                                              std::make_shared<FsScope>(context_->config->allowlist.fsScope),
-                                             bridgeContentBase(*context_->config))),
+                                             contentBase_)),
       links_(std::make_shared<LinkOpener>(platform, context_->shellScope.openPattern)) {
   dispatcher_ = std::make_unique<BuiltInDispatcher>(platform_, BuiltInServices{context_, windows_, events_, links_});
   BridgeRoutes routes;
@@ -32,7 +34,7 @@ Application::Application(Platform& platform, std::shared_ptr<const AppContext> c
   // Every document sends the page-load signal first: what the host kept for
   // the window's previous document ends there.
   routes.documentStarted = [events = events_](const std::string& label) { events->documentStarted(label); };
-  receiver_ = std::make_unique<BridgeReceiver>(bridgeContentBase(*context_->config),
+  receiver_ = std::make_unique<BridgeReceiver>(contentBase_,
                                                context_->config->security.remoteAccess, windows_, std::move(routes));
 }
 
@@ -87,7 +89,10 @@ void Application::onPageMessage(const std::string& label, const std::string& sen
   if (NativeWindow* window = windows_->find(label)) receiver_->receive(*window, senderUrl, text);
 }
 
-void Application::onExternalNavigation(const std::string& /*label*/, const std::string& url) {
+void Application::onExternalNavigation(const std::string& /*label*/, const std::string& url,
+                                       const std::string& documentUrl) {
+  // Only a local page may send the user to the mail or phone program.
+  if (!isLocalAddress(contentBase_, documentUrl)) return;
   // Only mail and phone addresses leave the program, and only within the
   // shell-open scope: a page must not start any other handler. Nobody waits
   // for the outcome, so a refusal or a failure is simply dropped.

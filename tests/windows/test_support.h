@@ -30,7 +30,7 @@ class RecordingListener : public WindowListener {
     messages.push_back(label + ":" + text);
     senders.push_back(senderUrl);
   }
-  void onExternalNavigation(const std::string& label, const std::string& url) override {
+  void onExternalNavigation(const std::string& label, const std::string& url, const std::string&) override {
     navigations.push_back(label + ":" + url);
   }
 

@@ -248,8 +248,8 @@ void NativeGtkWindow::onPageText(const std::string& documentUrl, std::string tex
 
 void NativeGtkWindow::onPageClose() { tearDown(TellCore::Yes); }
 
-void NativeGtkWindow::onExternalNavigation(const std::string& url) {
-  if (!tornDown_) listener_.onExternalNavigation(label_, url);
+void NativeGtkWindow::onExternalNavigation(const std::string& url, const std::string& documentUrl) {
+  if (!tornDown_) listener_.onExternalNavigation(label_, url, documentUrl);
 }
 
 gboolean NativeGtkWindow::onDelete(GtkWidget*, GdkEvent*, gpointer self) {

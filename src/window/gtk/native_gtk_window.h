@@ -75,7 +75,7 @@ class NativeGtkWindow final : public NativeWindow, private WebViewEvents {
   // WebViewEvents
   void onPageText(const std::string& documentUrl, std::string text) override;
   void onPageClose() override;
-  void onExternalNavigation(const std::string& url) override;
+  void onExternalNavigation(const std::string& url, const std::string& documentUrl) override;
 
   // GTK signals
   static gboolean onDelete(GtkWidget*, GdkEvent*, gpointer self);

@@ -115,8 +115,10 @@ Result<std::unique_ptr<WebViewHost>> WebViewHost::create(const Win32Window& wind
   if (!configured.ok()) return configured.error();
   if (pending.entry.fileDrop && state->dropTarget) {
     engine->drops = std::make_unique<DropTakeover>(state->hwnd, ComPtr<IDropTarget>::retain(state->dropTarget.get()));
-    Status taken = engine->drops->scan();
-    if (!taken.ok()) return taken.error();
+    // A window of the engine's that refuses the takeover, or ends while it
+    // runs, keeps the engine's own drop handling until the next re-scan; a
+    // drag-and-drop registration is no reason to refuse to start.
+    (void)engine->drops->scan();
   }
   Status focus = registerFocusNotifications(engine);
   if (!focus.ok()) return focus.error();

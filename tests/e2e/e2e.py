@@ -70,7 +70,7 @@ def sanitizer_environment():
                         # JavaScriptCore in this process installs signal handlers of its own.
                         "allow_user_segv_handler=1",
         "LSAN_OPTIONS": f"suppressions={os.path.join(HERE, 'lsan-engine.supp')}:print_suppressions=0",
-        "UBSAN_OPTIONS": "halt_on_error=1:print_stacktrace=1",
+        "UBSAN_OPTIONS": f"halt_on_error=1:print_stacktrace=1:suppressions={os.path.join(HERE, 'ubsan-engine.supp')}",
     }
 
 

@@ -88,6 +88,9 @@ class Session:
         self.site = os.path.join(self.root, "site")
         self.token = secrets.token_hex(16)
         self.sanitized = is_sanitized(binary)
+        # Bounds that tell a hang from slowness stretch for a sanitized
+        # program, which runs a few times slower.
+        self.patience = 3 if self.sanitized else 1
         self.processes = []
         self.servers = []
         self.programs = []

@@ -77,7 +77,7 @@ def host_pid(session, program):
 def close_normally(session, program, what):
     assert program.poll() is None, f"the program ended by itself ({what}), status {program.poll()}"
     session.wmctrl("-c", "QOVIN")
-    status = finish(program, 20)
+    status = finish(program, 20 * session.patience)
     assert status == 0, f"exit status {status} after the close request ({what})"
 
 
@@ -165,8 +165,9 @@ def check_page_closes_its_window_with_calls_pending(session):
     program = session.open("hostile-close-self.html")
     try:
         assert session.wait_report("closing-with-calls", 60), "the page never started"
-        status = finish(program, 20)
-        assert status == 0, f"exit status {status} after the page's own close (None: still running after 20 s)"
+        status = finish(program, 20 * session.patience)
+        assert status == 0, f"exit status {status} after the page's own close (None: still running after " \
+                            f"{20 * session.patience} s)"
     finally:
         finish(program, 0)
 

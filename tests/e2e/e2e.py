@@ -9,8 +9,13 @@ HTTPS site on PORT and a foreign one on PORT+1 (same files, another origin)
 from a test CA made for this run and trusted from outside the program
 (scripts/with-trusted-ca.sh), a virtual display with a window manager, and a
 private desktop whose default mail, phone and web handler records what it gets.
-Pages report what they saw to their server. Prints one line per check and
-ends with "N passed, N failed".
+Pages report what they saw to their server. Each check has its own folder
+(report file, browsing data, launch records, program log) and its own pair
+of servers, checked to be the ones answering; every program a check started
+is ended after it, whatever happened. A qovin-local of the linux-asan build
+runs with the sanitizer options of `sanitizer_environment`, and a sanitizer
+report in its output fails the check. Prints one line per check and ends
+with "N passed, N failed".
 """
 
 import argparse

@@ -208,7 +208,7 @@ def check_other_origin_is_refused_and_the_app_origin_again_accepted(session):
 def check_fifty_megabyte_texts(session):
     program = session.open("hostile-huge.html")
     try:
-        result = session.wait_report("huge", 120)
+        result = session.wait_report("huge", 120 * session.patience)
         assert result, f"the page never reported: {session.read_reports()}"
         greet = result["greet"]
         assert greet == {"status": "resolved", "length": result["expectedLength"], "exact": True}, greet

@@ -1,7 +1,7 @@
 # Thin front end over the CMake presets. `make test` is what CI runs.
 JOBS ?= 2
 
-.PHONY: all deps gui-deps build run e2e bench test test-page test-tsan fuzz windows windows-core test-windows clean
+.PHONY: all deps gui-deps build run e2e bench bench-windows test test-page test-tsan fuzz windows windows-core test-windows clean
 
 all: build
 
@@ -31,14 +31,22 @@ e2e: deps gui-deps
 	python3 tests/e2e/e2e.py --binary build/linux/src/qovin-local --port $(DEMO_PORT)
 	python3 tests/e2e/hostile.py --binary build/linux/src/qovin-local --port $(DEMO_PORT)
 
-# First figures: qovin-local against the bare engine (bench/baseline.c) on
-# the same page. Not part of `make test`.
-BENCH_ROUNDS ?= 3
+# qovin-local against the bare engine (bench/baseline.c) on the same page,
+# programs alternating over BENCH_ROUNDS rounds; medians and ratios against
+# the goals (see docs/performance.md). Not part of `make test`.
+BENCH_ROUNDS ?= 7
 bench: deps gui-deps
 	cmake --preset linux -DQOVIN_LOCAL_PORT=$(DEMO_PORT)
 	cmake --build --preset linux -j $(JOBS) --target qovin-local bench-baseline
 	python3 bench/run.py --qovin build/linux/src/qovin-local --baseline build/linux/bench/bench-baseline \
 		--port $(DEMO_PORT) --rounds $(BENCH_ROUNDS)
+
+# The size of qovin.exe (goal: at most 1.5 MB), with what each section of it
+# takes.
+bench-windows: windows
+	@exe=build/windows/src/window/win32/qovin.exe; \
+	echo "qovin.exe: $$(stat -c %s $$exe) bytes (goal <= 1500000)"; \
+	x86_64-w64-mingw32-objdump -h $$exe | awk '$$1 ~ /^[0-9]+$$/ {printf "  %-8s %9d bytes\n", $$2, strtonum("0x" $$3)}'
 
 # Every test layer, each configuration built once.
 test: deps gui-deps

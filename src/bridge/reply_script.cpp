@@ -45,4 +45,14 @@ std::string buildReplyScriptFromText(std::uint64_t callbackId, const std::string
   return script;
 }
 
+std::string buildAnswerText(std::uint64_t callbackId, const std::string& jsonText) {
+  const std::string id = std::to_string(callbackId);
+  std::string answer;
+  answer.reserve(id.size() + 1 + jsonText.size());
+  answer += id;
+  answer += ' ';
+  answer += jsonText;
+  return answer;
+}
+
 }  // namespace qovin

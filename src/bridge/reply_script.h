@@ -25,4 +25,9 @@ std::string buildReplyScript(std::uint64_t callbackId, const nlohmann::ordered_j
 // The same, from the value's JSON text.
 std::string buildReplyScriptFromText(std::uint64_t callbackId, const std::string& jsonText);
 
+// The same answer as a text for the page-side scripts, which do with it what
+// the reply script does: "<callbackId> <jsonText>". Sent through the engine's
+// reply to the call's own message (bridge/scripts/webkit_post.js reads it).
+std::string buildAnswerText(std::uint64_t callbackId, const std::string& jsonText);
+
 }  // namespace qovin

@@ -17,7 +17,8 @@ class WebViewEvents {
  public:
   virtual ~WebViewEvents() = default;
   // A text the top document posted; `documentUrl` is that document's address.
-  virtual void onPageText(const std::string& documentUrl, std::string text) = 0;
+  // `reply` takes the call's answer back to that document.
+  virtual void onPageText(const std::string& documentUrl, std::string text, std::unique_ptr<MessageReply> reply) = 0;
   // The page asked to close its own window.
   virtual void onPageClose() = 0;
   // The top document at `documentUrl` navigated to an address the engine
@@ -48,7 +49,8 @@ class WebViewHost {
 
  private:
   WebViewHost(WebViewEvents& events) : events_(events) {}
-  static void onTextMessage(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer self);
+  static gboolean onTextMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                gpointer self);
   static void onCloseMessage(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer self);
   static void onLinkMessage(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer self);
   static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,

@@ -1,86 +1,78 @@
 #!/usr/bin/env python3
-"""Instructions the host itself spends on one round trip, under callgrind.
+"""Instructions the core spends on one call, under callgrind.
 
-    bench/profile.py --qovin build/linux/src/qovin-local --port 8443 [--channel greet] [--trips 2000]
+    bench/profile.py --headless build/linux/tests/qovin-headless [--calls 5000]
 
-Runs qovin-local under `valgrind --tool=callgrind` twice on the bench page:
-once with no round trips and once with TRIPS sequential calls of CHANNEL
-(greet or query), and prints the host process's instructions per round trip
-(the difference over TRIPS). Instruction counts do not depend on what else the
-machine is doing, unlike times. The engine's own processes are not counted:
-their share is the page's and the engine's, the same for any host. The
-callgrind files are kept in --out for callgrind_annotate.
+Feeds CALLS greet texts (and, in a second run, one) to qovin-headless, the
+real core with in-memory windows, under `valgrind --tool=callgrind`, and
+prints the core's instructions per call: all of them, and the main steps'
+inclusive shares. Instruction counts do not depend on what else the machine
+is doing, unlike times. The headless host answers with scripts (it offers no
+engine reply), so its figure is the script path's; the engine-reply path
+differs only in building the short answer text instead of the script.
+
+The engine's own work (JavaScriptCore, IPC) is not counted: the round trip's
+wall-clock figures are bench/run.py's.
 """
 
 import argparse
-import glob
+import json
 import os
 import re
 import subprocess
 import sys
+import tempfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(HERE)
-sys.path.insert(0, os.path.join(ROOT, "tests/e2e"))
-sys.path.insert(0, HERE)
-
-import e2e  # noqa: E402
-import run  # noqa: E402 - the bench page
-
-
-def total_instructions(path):
-    with open(path, encoding="utf-8", errors="replace") as data:
-        for line in data:
-            if line.startswith("totals:") or line.startswith("summary:"):
-                return int(line.split()[1])
-    raise RuntimeError(f"no totals in {path}")
+STEPS = [
+    ("receive (all of the core's work)", r"qovin::BridgeReceiver::receive\("),
+    ("  JSON decode of the text", r"qovin::decodeInvokePayload\("),
+    ("  origin check: address parse", r"qovin::Url::parse\("),
+    ("  greet", r"qovin::handleOwnCommand\("),
+    ("  answer script", r"qovin::buildReplyScriptFromText\("),
+]
 
 
-def profiled_run(session, binary, channel, trips, out):
-    page = f"profile-{channel}-{trips}.html"
-    run.write_page(session, page, [[channel, 0]], small_rounds=max(trips, 1))
-    stem = os.path.join(out, f"callgrind.{channel}.{trips}")
-    session.binary = "/usr/bin/valgrind"
-    program = session.open(page, ["--tool=callgrind", f"--callgrind-out-file={stem}.%p", binary])
-    try:
-        if not session.wait_report("bench-roundtrip", 1800):
-            raise RuntimeError(f"no round trips under callgrind: {session.read_reports()}")
-        session.wmctrl("-c", "QOVIN")
-        if e2e.finish(program, 120) != 0:
-            raise RuntimeError("the profiled program did not end cleanly")
-    finally:
-        e2e.finish(program, 0)
-    # The engine's helpers are forked from the host before they start their
-    # own programs, and leave small files of their own: the host's is the
-    # largest.
-    files = [path for path in glob.glob(f"{stem}.*") if os.path.getsize(path) > 0]
-    if not files:
-        raise RuntimeError(f"no callgrind file for {stem}")
-    return max(files, key=total_instructions)
+def run(headless, calls, out, changing):
+    # With `changing`, the page's address differs on every call (a query
+    # string), so no kept parse helps: what every call cost before the last
+    # address's parse was kept.
+    lines = [json.dumps({"window": "main", "url": f"https://localhost:8443/?{i}" if changing else "https://localhost:8443/",
+                         "text": json.dumps({"cmd": "greet", "name": "bench", "callback": 2 * i + 1,
+                                             "error": 2 * i + 2})})
+             for i in range(calls)]
+    subprocess.run(["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}", headless,
+                    "--content-url", "https://localhost:8443/"],
+                   input="\n".join(lines) + "\n", text=True, check=True, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+    annotated = subprocess.run(["callgrind_annotate", "--inclusive=yes", "--threshold=100", out],
+                               capture_output=True, text=True, check=True).stdout
+    figures = {}
+    for name, pattern in STEPS:
+        for line in annotated.splitlines():
+            if re.search(pattern, line) and "=>" not in line:
+                figures[name] = int(line.split()[0].replace(",", ""))
+                break
+        else:
+            figures[name] = 0
+    total = next(int(line.split()[0].replace(",", "")) for line in annotated.splitlines() if "PROGRAM TOTALS" in line)
+    return total, figures
 
 
 def main():
-    parser = argparse.ArgumentParser(description="host instructions per round trip")
-    parser.add_argument("--qovin", required=True)
-    parser.add_argument("--port", type=int, required=True)
-    parser.add_argument("--channel", default="greet", choices=["greet", "query"])
-    parser.add_argument("--trips", type=int, default=2000)
-    parser.add_argument("--out", default="build/profile")
+    parser = argparse.ArgumentParser(description="core instructions per call")
+    parser.add_argument("--headless", required=True)
+    parser.add_argument("--calls", type=int, default=5000)
+    parser.add_argument("--changing-address", action="store_true", help="a new page address on every call")
     args = parser.parse_args()
-    os.makedirs(args.out, exist_ok=True)
-    session = e2e.Session(os.path.abspath(args.qovin), args.port)
-    try:
-        session.start()
-        for page in os.listdir(os.path.join(HERE, "site")):
-            e2e.shutil.copy(os.path.join(HERE, "site", page), os.path.join(session.site, page))
-        # The page makes one warm-up call before it counts: 1 + trips calls.
-        base = profiled_run(session, os.path.abspath(args.qovin), args.channel, 1, args.out)
-        loaded = profiled_run(session, os.path.abspath(args.qovin), args.channel, args.trips, args.out)
-    finally:
-        session.stop()
-    per_trip = (total_instructions(loaded) - total_instructions(base)) / (args.trips - 1)
-    print(f"{args.channel}: {per_trip:,.0f} host instructions per round trip "
-          f"({os.path.basename(base)}, {os.path.basename(loaded)})")
+    with tempfile.TemporaryDirectory() as folder:
+        one_total, one = run(args.headless, 1, os.path.join(folder, "one"), args.changing_address)
+        many_total, many = run(args.headless, args.calls, os.path.join(folder, "many"), args.changing_address)
+    per_call = args.calls - 1
+    address = "a new address each call" if args.changing_address else "one address"
+    print(f"greet, {args.calls} calls, {address}: instructions per call (callgrind, inclusive)")
+    print(f"  {'whole program':34} {(many_total - one_total) / per_call:10,.0f}")
+    for name, _ in STEPS:
+        print(f"  {name:34} {(many[name] - one[name]) / per_call:10,.0f}")
     return 0
 
 

@@ -177,30 +177,34 @@ def main():
     def median(name, key):
         return statistics.median(run[key] for run in results[name])
 
-    def trip(name, channel, size=0):
-        return median(name, f"{channel}-{size}")
+    def round_ratio(mine, theirs):
+        # The two runs of one round were next to each other in time, so the
+        # load of the machine weighs on both alike: the median of the
+        # rounds' own ratios is steadier than the ratio of the medians.
+        return statistics.median(a[mine[1]] / b[theirs[1]]
+                                 for a, b in zip(results[mine[0]], results[theirs[0]]))
 
-    def line(what, mine, theirs, unit, ratio, goal):
-        print(f"  {what:34} {mine:9.1f} / {theirs:9.1f} {unit:3}  {ratio}  (goal {goal})")
+    def line(what, mine, theirs, unit, goal, scale=1000):
+        # Trips are in ms (shown in us for 5 B, in ms for 1 MB and 10 MB),
+        # start times in seconds.
+        a, b = median(*mine), median(*theirs)
+        print(f"  {what:34} {a * scale:9.1f} / {b * scale:9.1f} {unit:3}  ratio of medians {a / b:.3f}, "
+              f"median of round ratios {round_ratio(mine, theirs):.3f}  (goal {goal})")
 
     print(f"medians of {args.rounds} rounds:")
-    echo = trip("baseline", "echo")
-    line("greet / bare echo", trip("qovin", "greet") * 1000, echo * 1000, "us",
-         f"ratio {trip('qovin', 'greet') / echo:.3f}", "<= 1.00")
-    line("engine reply channel / bare echo", trip("baseline", "reply") * 1000, echo * 1000, "us",
-         f"ratio {trip('baseline', 'reply') / echo:.3f}", "floor, for reference")
-    line("App getAppVersion / greet", trip("qovin", "query") * 1000, trip("qovin", "greet") * 1000, "us",
-         f"ratio {trip('qovin', 'query') / trip('qovin', 'greet'):.3f}", "<= 1.15")
+    line("greet / bare echo", ("qovin", "greet-0"), ("baseline", "echo-0"), "us", "<= 1.00")
+    line("engine reply channel / bare echo", ("baseline", "reply-0"), ("baseline", "echo-0"), "us",
+         "floor, for reference")
+    line("App getAppVersion / greet", ("qovin", "query-0"), ("qovin", "greet-0"), "us", "<= 1.15")
     if not args.small_only:
         for size in (MB, 10 * MB):
-            mine, theirs = trip("qovin", "greet", size), trip("baseline", "echo", size)
-            line(f"greet / bare echo, {size_name(size)}", mine, theirs, "ms", f"ratio {mine / theirs:.3f}", "<= 1.20")
-    start_qovin, start_bare = median("qovin", "start"), median("baseline", "start")
-    line("start -> first page script", start_qovin * 1000, start_bare * 1000, "ms",
-         f"ratio {start_qovin / start_bare:.3f}", "<= 1.02")
+            line(f"greet / bare echo, {size_name(size)}", ("qovin", f"greet-{size}"), ("baseline", f"echo-{size}"),
+                 "ms", "<= 1.20", scale=1)
+    line("start -> first page script", ("qovin", "start"), ("baseline", "start"), "ms", "<= 1.02")
     for key, what in (("pss", "total PSS 1.5 s after load"), ("rss", "host peak RSS")):
         mine, theirs = median("qovin", key) / 1024, median("baseline", key) / 1024
-        line(what, mine, theirs, "MiB", f"delta {mine - theirs:+.1f} MiB", "<= +3 MiB")
+        print(f"  {what:34} {mine:9.1f} / {theirs:9.1f} MiB  delta of medians {mine - theirs:+.1f} MiB  "
+              f"(goal <= +3 MiB)")
     return 0
 
 

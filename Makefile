@@ -46,7 +46,7 @@ bench: deps gui-deps
 bench-windows: windows
 	@exe=build/windows/src/window/win32/qovin.exe; \
 	echo "qovin.exe: $$(stat -c %s $$exe) bytes (goal <= 1500000)"; \
-	x86_64-w64-mingw32-objdump -h $$exe | awk '$$1 ~ /^[0-9]+$$/ {printf "  %-8s %9d bytes\n", $$2, strtonum("0x" $$3)}'
+	x86_64-w64-mingw32-size -A $$exe
 
 # Every test layer, each configuration built once.
 test: deps gui-deps

@@ -1,5 +1,7 @@
 #include "bridge/reply_script.h"
 
+#include <charconv>
+
 #include "base/json_writer.h"
 
 namespace qovin {
@@ -53,6 +55,15 @@ std::string buildAnswerText(std::uint64_t callbackId, const std::string& jsonTex
   answer += ' ';
   answer += jsonText;
   return answer;
+}
+
+std::optional<std::string> replyScriptForAnswer(std::string_view answer) {
+  const auto space = answer.find(' ');
+  if (space == std::string_view::npos || space == 0) return std::nullopt;
+  std::uint64_t id = 0;
+  const auto [end, fault] = std::from_chars(answer.data(), answer.data() + space, id);
+  if (fault != std::errc() || end != answer.data() + space) return std::nullopt;
+  return buildReplyScriptFromText(id, std::string(answer.substr(space + 1)));
 }
 
 }  // namespace qovin

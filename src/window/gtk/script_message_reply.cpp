@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "bridge/reply_script.h"
 #include "window/gtk/gobject_holder.h"
 
 namespace qovin::gtk {
@@ -20,9 +21,10 @@ void release(Held held) {
 
 }  // namespace
 
-ScriptMessageReply::ScriptMessageReply(WebKitScriptMessageReply* reply, JSCContext* context)
+ScriptMessageReply::ScriptMessageReply(WebKitScriptMessageReply* reply, JSCContext* context,
+                                       std::shared_ptr<const ViewDocuments> documents)
     : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))),
-      mainThread_(std::this_thread::get_id()) {}
+      documents_(std::move(documents)), document_(documents_->committed), mainThread_(std::this_thread::get_id()) {}
 
 ScriptMessageReply::~ScriptMessageReply() {
   const Held held{reply_, context_};
@@ -46,6 +48,15 @@ void ScriptMessageReply::send(const std::string& answer) {
   assert(std::this_thread::get_id() == mainThread_);
   if (sent_) return;
   sent_ = true;
+  if (documents_->committed != document_) {
+    if (documents_->view == nullptr) return;
+    const auto script = replyScriptForAnswer(answer);
+    if (script) {
+      webkit_web_view_evaluate_javascript(documents_->view, script->data(), static_cast<gssize>(script->size()),
+                                          nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+    return;
+  }
   // With its length: the engine copies the bytes, so no terminated copy is needed.
   GBytes* bytes = g_bytes_new_static(answer.data(), answer.size());
   auto value = GObjectHolder<JSCValue>::adopt(jsc_value_new_string_from_bytes(context_, bytes));

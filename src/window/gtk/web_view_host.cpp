@@ -88,16 +88,19 @@ Result<std::unique_ptr<WebViewHost>> WebViewHost::create(WebKitWebContext* conte
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                             content, "settings", settings.get(), nullptr));
   host->view_ = GObjectHolder<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(view)));
+  host->documents_->view = view;
   if (pending.entry.transparent) {
     const GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(view, &clear);
   }
   g_signal_connect(view, "decide-policy", G_CALLBACK(&WebViewHost::onDecidePolicy), host.get());
   g_signal_connect(view, "close", G_CALLBACK(&WebViewHost::onClose), host.get());
+  g_signal_connect(view, "load-changed", G_CALLBACK(&WebViewHost::onLoadChanged), host.get());
   return host;
 }
 
 WebViewHost::~WebViewHost() {
+  documents_->view = nullptr;
   stopBridge();
   if (view_) g_signal_handlers_disconnect_by_data(view_.get(), this);
 }
@@ -135,7 +138,8 @@ gboolean WebViewHost::onTextMessage(WebKitUserContentManager*, JSCValue* message
     if (relayed->text == layerText) return TRUE;
   }
   host->events_.onPageText(relayed->documentUrl, std::move(relayed->text),
-                           std::make_unique<ScriptMessageReply>(reply, jsc_value_get_context(message)));
+                           std::make_unique<ScriptMessageReply>(reply, jsc_value_get_context(message),
+                                                                host->documents_));
   return TRUE;
 }
 
@@ -151,6 +155,10 @@ void WebViewHost::onLinkMessage(WebKitUserContentManager*, WebKitJavascriptResul
   if (auto document = host->linkClicks_.clicked(click->text, click->documentUrl, LinkClickClaims::Clock::now())) {
     host->events_.onExternalNavigation(click->text, *document);
   }
+}
+
+void WebViewHost::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  if (event == WEBKIT_LOAD_COMMITTED) ++static_cast<WebViewHost*>(self)->documents_->committed;
 }
 
 void WebViewHost::onClose(WebKitWebView*, gpointer self) {

@@ -8,6 +8,7 @@
 #include "base/result.h"
 #include "window/gtk/gobject_holder.h"
 #include "window/gtk/link_click_claims.h"
+#include "window/gtk/script_message_reply.h"
 #include "window/platform.h"
 
 namespace qovin::gtk {
@@ -56,11 +57,15 @@ class WebViewHost {
   static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                  gpointer self);
   static void onClose(WebKitWebView*, gpointer self);
+  static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
 
   WebViewEvents& events_;
   GObjectHolder<WebKitUserContentManager> content_;
   GObjectHolder<WebKitWebView> view_;
   bool bridgeStopped_ = false;
+  // Documents committed so far; each text's reply holds it, so that an
+  // answer for a document that has gone is not sent to it.
+  std::shared_ptr<ViewDocuments> documents_ = std::make_shared<ViewDocuments>();
   LinkClickClaims linkClicks_;
 };
 

@@ -194,7 +194,7 @@ TEST_F(RelayScriptTest, OnlyTextAnswersAreHandedOnToThePage) {
 // script does with the same answer: the same callback calls with the same
 // values, or the same warning.
 TEST_F(RelayScriptTest, AnAnswerTextDoesWhatTheReplyScriptDoes) {
-  const std::string bigObject = R"({"items":[)" + std::string(12000, '1') + R"(],"name":"it's \  "})";
+  const std::string bigObject = R"({"items":[)" + std::string(12000, '1') + R"(],"name":"it's \\ \u2028"})";
   const struct {
     std::uint64_t id;
     std::string json;
@@ -202,7 +202,7 @@ TEST_F(RelayScriptTest, AnAnswerTextDoesWhatTheReplyScriptDoes) {
   } cases[] = {
       {7, R"("Hello, Ann! You've been greeted from C++!")", true},
       {7, R"({"width":1440,"height":900,"nested":[null,true,-0.5,1e300]})", true},
-      {7, R"("QOVIN智能   '"\ </script>")", true},
+      {7, R"("QOVIN\u667a\u80fd \u2028 '\"\\ </script>")", true},
       {4294967295, "null", true},
       // Long enough for the reply script's JSON.parse form.
       {18446744073709551615u, bigObject, true},

@@ -48,7 +48,7 @@ void ScriptMessageReply::send(const std::string& answer) {
   assert(std::this_thread::get_id() == mainThread_);
   if (sent_) return;
   sent_ = true;
-  if (documents_->committed != document_) {
+  if (documents_->navigating || documents_->committed != document_) {
     if (documents_->view == nullptr) return;
     const auto script = replyScriptForAnswer(answer);
     if (script) {

@@ -12,9 +12,11 @@
 namespace qovin::gtk {
 
 // What a view's replies need to know of it: the documents it has committed,
-// and the view itself while it lives. Main thread only.
+// whether it is on its way to the next one, and the view itself while it
+// lives. Main thread only.
 struct ViewDocuments {
   std::uint64_t committed = 0;
+  bool navigating = false;        // from a load's start until it commits or ends
   WebKitWebView* view = nullptr;  // null once the view is gone
 };
 
@@ -33,9 +35,10 @@ class ScriptMessageReply final : public MessageReply {
   ~ScriptMessageReply() override;
 
   // When the view has committed another document since the message came,
-  // the engine would settle a promise no one holds any more: the answer
-  // runs as the host's reply script in the view's current document instead,
-  // as every answer once did, where it finds no callback and warns.
+  // or is on its way to one, the engine may settle a promise no one holds
+  // any more: the answer then runs as the host's reply script, as every
+  // answer once did, in whichever document the view shows when it arrives
+  // (in a new one, it finds no callback and warns).
   void send(const std::string& answer) override;
 
  private:

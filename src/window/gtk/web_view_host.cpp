@@ -158,7 +158,21 @@ void WebViewHost::onLinkMessage(WebKitUserContentManager*, WebKitJavascriptResul
 }
 
 void WebViewHost::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-  if (event == WEBKIT_LOAD_COMMITTED) ++static_cast<WebViewHost*>(self)->documents_->committed;
+  ViewDocuments& documents = *static_cast<WebViewHost*>(self)->documents_;
+  switch (event) {
+    case WEBKIT_LOAD_STARTED:
+      documents.navigating = true;
+      break;
+    case WEBKIT_LOAD_COMMITTED:
+      ++documents.committed;
+      documents.navigating = false;
+      break;
+    case WEBKIT_LOAD_FINISHED:  // also after a load that failed before committing
+      documents.navigating = false;
+      break;
+    default:
+      break;
+  }
 }
 
 void WebViewHost::onClose(WebKitWebView*, gpointer self) {

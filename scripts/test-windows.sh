@@ -138,7 +138,7 @@ check "qovin.exe without a WebView2 Runtime ends by itself with exit status 101"
 check "its fatal report names the failed WebView2 environment" \
   $(grep -q "^error while running the application: failed to create the WebView2 environment: " "$work/stderr"; echo $?)
 check "the loader's text went to the debugger output" \
-  $(grep -q "WebView2: Failed to find an installed WebView2 runtime or non-stable Microsoft Edge installation." \
+  $(grep -q "WebView2: Failed to find an installed WebView2 runtime or non-stable Microsoft Edge installation. No runtime is registered." \
     "$work/stderr"; echo $?)
 check "nothing on standard output" $([ ! -s "$work/stdout" ]; echo $?)
 check "the data folder com.ai-qovin.dev was created in local application data" \

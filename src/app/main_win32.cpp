@@ -7,6 +7,8 @@
 #include "app/app_context.h"
 #include "app/application.h"
 #include "base/icu/icu_api.h"
+#include "window/win32/dpi.h"
+#include "window/win32/webview2/web_view_host.h"
 #include "window/win32/win32_platform.h"
 
 namespace {
@@ -40,10 +42,17 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   auto context = qovin::buildAppContext();
   if (!context.ok()) return failStartup(context.error());
 
+  // Per-monitor DPI awareness is a process setting that must precede the
+  // first window, and OleInitialize already creates one (OLE's own hidden
+  // window, which would otherwise stay unaware).
+  (void)qovin::win32::makeProcessDpiAware();
+
   // The event loop's thread is a single-threaded apartment with OLE (drag
   // and drop, the taskbar list, WebView2).
   const HRESULT ole = OleInitialize(nullptr);
-  if (FAILED(ole)) return failStartup(qovin::Error("failed to create the event loop: OleInitialize failed"));
+  if (FAILED(ole)) {
+    return failStartup(qovin::win32::engineError("failed to create the event loop: OleInitialize failed", ole));
+  }
   auto platform = qovin::win32::Win32Platform::create();
   if (!platform.ok()) return failStartup(platform.error());
 

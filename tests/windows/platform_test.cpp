@@ -12,6 +12,7 @@
 #include <shlobj.h>
 
 #include "base/icu/icu_api.h"
+#include "file_data_object.h"
 #include "test_support.h"
 #include "window/win32/file_drop_target.h"
 #include "window/win32/wide_text.h"
@@ -83,6 +84,40 @@ TEST(Win32Platform, AQuitMessageEndsTheLoopWithZeroAndLaterTasksAreDropped) {
   promise.reset();
   // The dropped task took the last reference: the waiter is released.
   EXPECT_THROW(answer.get(), std::future_error);
+}
+
+// Fails the first post it is asked for, then posts as Windows does.
+std::atomic<int> postsToFail{0};
+BOOL WINAPI postFailingFirst(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (postsToFail.fetch_sub(1) > 0) {
+    SetLastError(ERROR_NOT_ENOUGH_QUOTA);  // a full message queue
+    return FALSE;
+  }
+  return PostMessageW(window, message, wParam, lParam);
+}
+
+TEST(Win32Platform, AFailedWakeIsRetriedByTheNextPost) {
+  auto platform = makePlatform();
+  ASSERT_TRUE(platform);
+  platform->setMessagePoster(postFailingFirst);
+  postsToFail = 1;
+  std::vector<std::string> ran;  // main thread only
+  std::atomic<bool> finished{false};
+  platform->postToMainThread([&] { ran.push_back("first"); });
+  platform->postToMainThread([&] {
+    ran.push_back("second");
+    finished = true;
+    platform->requestExit(0);
+  });
+  // Without a wake the loop would wait for good; this ends it then.
+  std::thread watchdog([&] {
+    for (int i = 0; i < 50 && !finished; ++i) Sleep(100);
+    platform->requestExit(99);
+  });
+  const int status = platform->runLoop();
+  watchdog.join();
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(ran, (std::vector<std::string>{"first", "second"}));
 }
 
 TEST(Win32Platform, TaskPoolRunsOffTheMainThread) {
@@ -177,55 +212,11 @@ TEST(WindowIcon, BufferChecks) {
   EXPECT_FALSE(createIconFromRgba(RgbaImage{std::vector<std::uint8_t>(12), 2, 2}).ok());
 }
 
-// A data object holding files the way the shell hands them over (CF_HDROP).
-class FileDataObject final : public IDataObject {
- public:
-  explicit FileDataObject(std::vector<std::wstring> paths) : paths_(std::move(paths)) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDataObject)) {
-      *object = this;
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override {
-    if (format->cfFormat != CF_HDROP || paths_.empty()) return DV_E_FORMATETC;
-    std::wstring list;
-    for (const auto& path : paths_) list += path + L'\0';
-    list += L'\0';
-    const SIZE_T bytes = sizeof(DROPFILES) + list.size() * sizeof(wchar_t);
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
-    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
-    drop->pFiles = sizeof(DROPFILES);
-    drop->fWide = TRUE;
-    std::memcpy(reinterpret_cast<BYTE*>(drop) + sizeof(DROPFILES), list.data(), list.size() * sizeof(wchar_t));
-    GlobalUnlock(memory);
-    medium->tymed = TYMED_HGLOBAL;
-    medium->hGlobal = memory;
-    medium->pUnkForRelease = nullptr;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE DUnadvise(DWORD) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
-
- private:
-  std::vector<std::wstring> paths_;
-};
-
 TEST(FileDrop, ReportsHoveredDroppedAndCancelledWithPaths) {
   test::RecordingListener listener;
   auto target = FileDropTarget::create([&](WindowEvent& event) { listener.onWindowEvent("main", event); });
-  FileDataObject files({L"C:\\docs\\a.txt", L"C:\\图片\\b.png"});
-  FileDataObject nothing({});
+  test::FileDataObject files({L"C:\\docs\\a.txt", L"C:\\图片\\b.png"});
+  test::FileDataObject nothing({});
   DWORD effect = DROPEFFECT_COPY;
   target->DragEnter(&files, 0, POINTL{1, 1}, &effect);
   EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_COPY));
@@ -244,6 +235,33 @@ TEST(FileDrop, ReportsHoveredDroppedAndCancelledWithPaths) {
   target->detach();
   target->DragEnter(&files, 0, POINTL{1, 1}, &effect);
   EXPECT_EQ(listener.events.size(), 4u);
+}
+
+TEST(FileDrop, TheEffectIsOneTheSourceAllows) {
+  auto target = FileDropTarget::create([](WindowEvent&) {});
+  test::FileDataObject files({L"C:\\docs\\a.txt"});
+  struct Case {
+    DWORD allowed, expected;
+  };
+  const Case cases[] = {
+      {DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK, DROPEFFECT_COPY},
+      {DROPEFFECT_MOVE, DROPEFFECT_MOVE},
+      {DROPEFFECT_LINK | DROPEFFECT_MOVE, DROPEFFECT_LINK},
+      {DROPEFFECT_NONE, DROPEFFECT_NONE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.allowed);
+    DWORD effect = c.allowed;
+    target->DragEnter(&files, 0, POINTL{1, 1}, &effect);
+    EXPECT_EQ(effect, c.expected);
+    effect = c.allowed;
+    target->DragOver(0, POINTL{2, 2}, &effect);
+    EXPECT_EQ(effect, c.expected);
+    effect = c.allowed;
+    target->Drop(&files, 0, POINTL{2, 2}, &effect);
+    EXPECT_EQ(effect, c.expected);
+  }
+  target->detach();
 }
 
 }  // namespace

@@ -112,31 +112,110 @@ TEST(RuntimeDiscovery, MachineBeforeUserWithinAChannel) {
   EXPECT_EQ(found(system), FakeSystem::dllFor(RegistryRoot::LocalMachine, "EdgeWebView", "120.0.0.1"));
 }
 
-TEST(RuntimeDiscovery, ChannelPreferenceFromEnvironmentOrPolicy) {
+TEST(RuntimeDiscovery, ChannelSearchKindFromEnvironmentOrPolicy) {
   struct Case {
-    const char* environment;  // WEBVIEW2_RELEASE_CHANNEL_PREFERENCE, "" = unset
-    const char* policy;       // ReleaseChannelPreference for qovin.exe in HKLM, "" = unset
+    const char* variable;  // its name, or "" for none
+    const char* value;
+    const char* policy;  // policy name for qovin.exe in HKLM, or ""
+    const char* policyValue;
     bool canaryFirst;
   };
   const Case cases[] = {
-      {"", "", false}, {"1", "", true}, {"0", "", false}, {"2", "", false},
-      {"", "1", true}, {"0", "1", false},  // the variable beats the policy
+      {"", "", "", "", false},
+      {"WEBVIEW2_CHANNEL_SEARCH_KIND", "1", "", "", true},
+      {"WEBVIEW2_CHANNEL_SEARCH_KIND", "0", "", "", false},
+      {"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE", "1", "", "", true},
+      {"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE", "2", "", "", false},
+      {"", "", "ChannelSearchKind", "1", true},
+      {"", "", "ReleaseChannelPreference", "1", true},
+      {"WEBVIEW2_CHANNEL_SEARCH_KIND", "0", "ChannelSearchKind", "1", false},  // the variable beats the policy
+      {"WEBVIEW2_RELEASE_CHANNEL_PREFERENCE", "0", "ChannelSearchKind", "1", false},
   };
   for (const Case& c : cases) {
     FakeSystem system;
     system.install(RegistryRoot::LocalMachine, kStableGuid, "EdgeWebView", "120.0.0.1");
     system.install(RegistryRoot::CurrentUser, kCanaryGuid, "Edge SxS", "125.0.0.1");
-    system.environment["WEBVIEW2_RELEASE_CHANNEL_PREFERENCE"] = c.environment;
-    if (*c.policy != '\0') system.policy(RegistryRoot::LocalMachine, "ReleaseChannelPreference", "qovin.exe", c.policy);
+    if (*c.variable != '\0') system.environment[c.variable] = c.value;
+    if (*c.policy != '\0') system.policy(RegistryRoot::LocalMachine, c.policy, "qovin.exe", c.policyValue);
     const std::string expected = c.canaryFirst
                                      ? FakeSystem::dllFor(RegistryRoot::CurrentUser, "Edge SxS", "125.0.0.1")
                                      : FakeSystem::dllFor(RegistryRoot::LocalMachine, "EdgeWebView", "120.0.0.1");
-    EXPECT_EQ(found(system), expected) << "env '" << c.environment << "' policy '" << c.policy << "'";
+    EXPECT_EQ(found(system), expected) << c.variable << "=" << c.value << " " << c.policy << "=" << c.policyValue;
   }
   EXPECT_EQ(channelSearchOrder(false), (std::vector<Channel>{Channel::Stable, Channel::Beta, Channel::Dev,
                                                              Channel::Canary}));
   EXPECT_EQ(channelSearchOrder(true), (std::vector<Channel>{Channel::Canary, Channel::Dev, Channel::Beta,
                                                             Channel::Stable}));
+}
+
+TEST(RuntimeDiscovery, ReleaseChannelsLimitTheSearch) {
+  struct Case {
+    const char* variable;  // WEBVIEW2_RELEASE_CHANNELS, "" = unset
+    const char* policy;    // ReleaseChannels for "*" in HKCU, "" = unset
+    const char* searchKind;
+    const char* expected;  // folder name of the channel found, or "" for none
+  };
+  const Case cases[] = {
+      {"", "", "", "EdgeWebView"},
+      {"1", "", "", "Edge Beta"},
+      {"2,3", "", "", "Edge SxS"},
+      {"2", "", "", ""},  // Dev alone is not installed: nothing else is searched
+      {"0,1", "", "1", "Edge Beta"},
+      {" 3 , 1", "", "", "Edge Beta"},
+      {"x,9", "", "", "EdgeWebView"},  // invalid entries count as Stable
+      {"", "3", "", "Edge SxS"},
+      {"1", "3", "", "Edge Beta"},  // the variable beats the policy
+  };
+  for (const Case& c : cases) {
+    FakeSystem system;
+    system.install(RegistryRoot::LocalMachine, kStableGuid, "EdgeWebView", "120.0.0.1");
+    system.install(RegistryRoot::LocalMachine, kBetaGuid, "Edge Beta", "124.0.0.1");
+    system.install(RegistryRoot::CurrentUser, kCanaryGuid, "Edge SxS", "125.0.0.1");
+    system.environment["WEBVIEW2_RELEASE_CHANNELS"] = c.variable;
+    system.environment["WEBVIEW2_CHANNEL_SEARCH_KIND"] = c.searchKind;
+    if (*c.policy != '\0') system.policy(RegistryRoot::CurrentUser, "ReleaseChannels", "*", c.policy);
+    const std::string folder = c.expected;
+    const std::string expected =
+        folder.empty() ? "<not found>"
+        : folder == "EdgeWebView" ? FakeSystem::dllFor(RegistryRoot::LocalMachine, folder, "120.0.0.1")
+        : folder == "Edge Beta"   ? FakeSystem::dllFor(RegistryRoot::LocalMachine, folder, "124.0.0.1")
+                                  : FakeSystem::dllFor(RegistryRoot::CurrentUser, folder, "125.0.0.1");
+    EXPECT_EQ(found(system), expected) << "channels '" << c.variable << "' policy '" << c.policy << "' kind '"
+                                       << c.searchKind << "'";
+  }
+}
+
+TEST(RuntimeDiscovery, AdditionalBrowserArgumentsAreAppended) {
+  FakeSystem system;
+  EXPECT_FALSE(resolveLoaderSettings(system, std::nullopt).additionalBrowserArguments);
+  system.policy(RegistryRoot::CurrentUser, "AdditionalBrowserArguments", "*", "--from-policy");
+  EXPECT_EQ(resolveLoaderSettings(system, std::nullopt).additionalBrowserArguments, "--from-policy");
+  system.environment["WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS"] = "--from-env";
+  const auto extra = resolveLoaderSettings(system, std::nullopt).additionalBrowserArguments;
+  EXPECT_EQ(extra, "--from-env");
+  EXPECT_EQ(appendBrowserArguments("--disable-features=A", extra), "--disable-features=A --from-env");
+  EXPECT_EQ(appendBrowserArguments("", extra), "--from-env");
+  EXPECT_EQ(appendBrowserArguments("--lang=de", std::nullopt), "--lang=de");
+}
+
+TEST(RuntimeDiscovery, TheFailureTextNamesThePathsTried) {
+  FakeSystem system;
+  EXPECT_EQ(runtimeNotFoundText(findRuntime(system, resolveLoaderSettings(system, std::nullopt)).pathsTried),
+            std::string(kRuntimeNotFoundDebugText) + " No runtime is registered.");
+  // Registered, but the folder guessed from the version lacks the DLL.
+  system.install(RegistryRoot::LocalMachine, kStableGuid, "EdgeWebView", "120.0.0.1");
+  system.install(RegistryRoot::CurrentUser, kCanaryGuid, "Edge SxS", "125.0.0.1");
+  const std::string stable = FakeSystem::dllFor(RegistryRoot::LocalMachine, "EdgeWebView", "120.0.0.1");
+  const std::string canary = FakeSystem::dllFor(RegistryRoot::CurrentUser, "Edge SxS", "125.0.0.1");
+  system.files.clear();
+  const Discovery discovery = findRuntime(system, resolveLoaderSettings(system, std::nullopt));
+  EXPECT_FALSE(discovery.runtime);
+  EXPECT_EQ(discovery.pathsTried, (std::vector<std::string>{stable, canary}));
+  EXPECT_EQ(runtimeNotFoundText(discovery.pathsTried),
+            std::string(kRuntimeNotFoundDebugText) + " Not found at: " + stable + "; " + canary);
+  system.environment["WEBVIEW2_BROWSER_EXECUTABLE_FOLDER"] = "E:\\Empty";
+  EXPECT_EQ(findRuntime(system, resolveLoaderSettings(system, std::nullopt)).pathsTried,
+            std::vector<std::string>{"E:\\Empty\\EBWebView\\x64\\EmbeddedBrowserWebView.dll"});
 }
 
 TEST(RuntimeDiscovery, BrowserFolderBeatsTheSearchAndIsResolvedAgainstTheExecutable) {

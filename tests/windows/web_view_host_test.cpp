@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "fake_com.h"
+#include "file_data_object.h"
+#include "scripted_engine.h"
 #include "test_support.h"
 #include "window/win32/webview2/environment_options.h"
 #include "window/win32/webview2/web_view_host.h"
@@ -28,145 +30,6 @@ T* out(void* arg) {
 }
 
 int asInt(void* arg) { return static_cast<int>(reinterpret_cast<std::intptr_t>(arg)); }
-
-class FakeEngine {
- public:
-  FakeEngine() {
-    controller.answers(ICoreWebView2Controller2::iid);
-    view.answers(ICoreWebView2_13::iid);
-    settings.answers(ICoreWebView2Settings5::iid);
-    environment.onCall = [this](int slot, void** a) -> HRESULT {
-      if (slot == 3) {
-        log.push_back("environment.CreateCoreWebView2Controller");
-        auto* handler = static_cast<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler*>(a[1]);
-        handler->Invoke(controllerResult,
-                        SUCCEEDED(controllerResult) ? controller.as<ICoreWebView2Controller>() : nullptr);
-        return S_OK;
-      }
-      if (slot == 4) {
-        log.push_back("environment.CreateWebResourceResponse(" + std::to_string(asInt(a[1])) + " " + narrow(a[2]) +
-                      " | " + narrow(a[3]) + ")");
-        *out<void*>(a[4]) = &response;
-        return S_OK;
-      }
-      return E_NOTIMPL;
-    };
-    controller.onCall = [this](int slot, void** a) -> HRESULT {
-      switch (slot) {
-        case 4: log.push_back("controller.put_IsVisible(" + std::to_string(asInt(a[0])) + ")"); return S_OK;
-        case 6: {
-          const RECT& r = *out<RECT>(a[0]);
-          log.push_back("controller.put_Bounds(" + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
-                        std::to_string(r.right) + "," + std::to_string(r.bottom) + ")");
-          return S_OK;
-        }
-        case 12: log.push_back("controller.MoveFocus(" + std::to_string(asInt(a[0])) + ")"); return S_OK;
-        case 15: keep(gotFocus, a[0], "controller.add_GotFocus", a[1]); return S_OK;
-        case 17: keep(lostFocus, a[0], "controller.add_LostFocus", a[1]); return S_OK;
-        case 23: return S_OK;  // parent moved: frequent, not logged
-        case 24: log.push_back("controller.Close"); return S_OK;
-        case 25:
-          log.push_back("controller.get_CoreWebView2");
-          *out<void*>(a[0]) = &view;
-          return S_OK;
-        case 27: {
-          const auto color = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(a[0]));
-          log.push_back("controller.put_DefaultBackgroundColor(" + std::to_string(color) + ")");
-          return S_OK;
-        }
-        default: return E_NOTIMPL;
-      }
-    };
-    view.onCall = [this](int slot, void** a) -> HRESULT {
-      switch (slot) {
-        case 3:
-          log.push_back("view.get_Settings");
-          *out<void*>(a[0]) = &settings;
-          return S_OK;
-        case 4: *out<LPWSTR>(a[0]) = test::taskString(source); return S_OK;
-        case 5: log.push_back("view.Navigate(" + narrow(a[0]) + ")"); return S_OK;
-        case 6: log.push_back("view.NavigateToString(" + narrow(a[0]) + ")"); return S_OK;
-        case 7: keep(navigation, a[0], "view.add_NavigationStarting", a[1]); return S_OK;
-        case 27:
-          log.push_back("view.AddScriptToExecuteOnDocumentCreated(" + narrow(a[0]) + ")");
-          static_cast<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler*>(a[1])->Invoke(S_OK, L"id");
-          return S_OK;
-        case 29:
-          log.push_back("view.ExecuteScript(" + narrow(a[0]) + ")");
-          static_cast<ICoreWebView2ExecuteScriptCompletedHandler*>(a[1])->Invoke(S_OK, L"null");
-          return S_OK;
-        case 34: keep(messages, a[0], "view.add_WebMessageReceived", a[1]); return S_OK;
-        case 55: keep(resources, a[0], "view.add_WebResourceRequested", a[1]); return S_OK;
-        case 57:
-          log.push_back("view.AddWebResourceRequestedFilter(" + narrow(a[0]) + " " + std::to_string(asInt(a[1])) + ")");
-          return S_OK;
-        case 59: keep(closeRequest, a[0], "view.add_WindowCloseRequested", a[1]); return S_OK;
-        case 105:
-          log.push_back("view.get_Profile");
-          *out<void*>(a[0]) = &profile;
-          return S_OK;
-        default: return E_NOTIMPL;
-      }
-    };
-    settings.onCall = [this](int slot, void** a) -> HRESULT {
-      const char* names[] = {"", "", "", "", "", "", "", "", "", "", "put_IsStatusBarEnabled", "",
-                             "put_AreDevToolsEnabled", "", "put_AreDefaultContextMenusEnabled", "", "", "",
-                             "put_IsZoomControlEnabled"};
-      const std::string name = slot == 30 ? "put_IsPinchZoomEnabled" : slot < 19 ? names[slot] : "";
-      if (name.empty()) return E_NOTIMPL;
-      log.push_back("settings." + name + "(" + std::to_string(asInt(a[0])) + ")");
-      return S_OK;
-    };
-    profile.onCall = [this](int slot, void** a) -> HRESULT {
-      if (slot != 9) return E_NOTIMPL;
-      log.push_back("profile.put_PreferredColorScheme(" + std::to_string(asInt(a[0])) + ")");
-      return S_OK;
-    };
-  }
-
-  EnvironmentFactory factory() {
-    return [this](const std::optional<std::wstring>& folder, ICoreWebView2EnvironmentOptions* options,
-                  ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) -> HRESULT {
-      log.push_back("loader.createEnvironment");
-      dataFolder = folder;
-      LPWSTR text = nullptr;
-      options->get_Language(&text);
-      language = narrow(text);
-      CoTaskMemFree(text);
-      options->get_AdditionalBrowserArguments(&text);
-      arguments = narrow(text);
-      CoTaskMemFree(text);
-      if (FAILED(startResult)) return startResult;
-      handler->Invoke(environmentResult,
-                      SUCCEEDED(environmentResult) ? environment.as<ICoreWebView2Environment>() : nullptr);
-      return S_OK;
-    };
-  }
-
-  std::vector<std::string> log;
-  FakeCom environment{"environment", log};
-  FakeCom controller{"controller", log};
-  FakeCom view{"view", log};
-  FakeCom settings{"settings", log};
-  FakeCom profile{"profile", log};
-  FakeCom response{"response", log};
-  HRESULT startResult = S_OK;
-  HRESULT environmentResult = S_OK;
-  HRESULT controllerResult = S_OK;
-  std::wstring source = L"https://app.ai-qovin.com/chat";
-  std::optional<std::wstring> dataFolder;
-  std::string language;
-  std::string arguments;
-  // The handlers the host registered; the engine holds a reference to each.
-  ComPtr<IUnknown> gotFocus, lostFocus, navigation, messages, resources, closeRequest;
-
- private:
-  void keep(ComPtr<IUnknown>& slot, void* handler, const char* what, void* token) {
-    log.push_back(what);
-    slot = ComPtr<IUnknown>::retain(static_cast<IUnknown*>(handler));
-    out<EventRegistrationToken>(token)->value = 1;
-  }
-};
 
 template <typename Interface>
 Interface* handlerAs(const ComPtr<IUnknown>& handler) {
@@ -212,7 +75,7 @@ class WebViewHostTest : public testing::Test {
   }
 
   test::RecordingListener listener;
-  FakeEngine engine;
+  test::ScriptedEngine engine;
   std::unique_ptr<Win32Window> window;
 };
 
@@ -235,8 +98,10 @@ TEST_F(WebViewHostTest, ConfiguresTheViewInTheDocumentedOrder) {
       "view.add_WebMessageReceived",
       "view.add_NavigationStarting",
       "view.AddWebResourceRequestedFilter(https://host.* 0)",
+      "environment.CreateWebResourceResponse(404 Not Found | Access-Control-Allow-Origin: https://app.ai-qovin.com)",
       "view.add_WebResourceRequested",
       "view.Navigate(https://host.localhost/index.html)",
+      clientBounds(),  // again once sizes are forwarded
       "controller.put_IsVisible(1)",
       "controller.MoveFocus(0)",
       "controller.add_GotFocus",
@@ -281,25 +146,11 @@ TEST_F(WebViewHostTest, ForcedThemeAndTransparency) {
 
 TEST_F(WebViewHostTest, PageMessagesReachTheCoreExceptTheMouseTexts) {
   open(pendingFor("host://localhost/index.html"));
-  auto* handler = handlerAs<ICoreWebView2WebMessageReceivedEventHandler>(engine.messages);
-  ASSERT_NE(handler, nullptr);
   for (const std::optional<std::wstring>& text :
        {std::optional<std::wstring>(L"{\"cmd\":\"greet\"}"), std::optional<std::wstring>(L"__WEBVIEW_MOUSE_MOVE__"),
         std::optional<std::wstring>(L"__WEBVIEW_LEFT_MOUSE_DOWN__"), std::optional<std::wstring>(),
         std::optional<std::wstring>(L"智能")}) {
-    FakeCom args("args", engine.log);
-    args.onCall = [&](int slot, void** a) -> HRESULT {
-      if (slot == 3) {
-        *out<LPWSTR>(a[0]) = test::taskString(L"https://app.example/posting");
-        return S_OK;
-      }
-      if (slot != 5) return E_NOTIMPL;
-      if (!text) return E_INVALIDARG;  // not a string message
-      *out<LPWSTR>(a[0]) = test::taskString(*text);
-      return S_OK;
-    };
-    EXPECT_EQ(handler->Invoke(engine.view.as<ICoreWebView2>(), args.as<ICoreWebView2WebMessageReceivedEventArgs>()),
-              S_OK);
+    EXPECT_EQ(engine.postWebMessage(text, L"https://app.example/posting"), S_OK);
   }
   EXPECT_EQ(listener.messages, (std::vector<std::string>{"main:{\"cmd\":\"greet\"}", "main:智能"}));
   // Each text travels with the address of the document that posted it.
@@ -332,7 +183,10 @@ TEST_F(WebViewHostTest, HostSchemeRequestsAreAnsweredAsMissing) {
   };
   FakeCom args("args", engine.log);
   args.onCall = [&](int slot, void** a) -> HRESULT {
-    if (slot == 3) *out<void*>(a[0]) = &request;
+    if (slot == 3) {
+      ++request.refs;  // handed out with a reference, as the engine does
+      *out<void*>(a[0]) = &request;
+    }
     if (slot == 5) engine.log.push_back(a[0] == &engine.response ? "args.put_Response(response)" : "args.put_Response(?)");
     return S_OK;
   };
@@ -385,6 +239,82 @@ TEST_F(WebViewHostTest, CurrentUrlScriptsAndResizing) {
   EXPECT_NE(std::find(engine.log.begin(), engine.log.end(), clientBounds()), engine.log.end());
 }
 
+TEST_F(WebViewHostTest, EveryObjectHandedOutIsBackToItsOwnReferenceAfterTheWindowIsGone) {
+  PendingWindow pending = pendingFor("host://localhost/index.html");
+  pending.entry.theme = Theme::Dark;
+  pending.entry.transparent = true;
+  pending.entry.fileDrop = true;
+  open(pending);
+  EXPECT_TRUE(window->evaluateScript("1").ok());
+  EXPECT_EQ(engine.postWebMessage(L"{}", L"https://app.ai-qovin.com/chat"), S_OK);
+  ASSERT_TRUE(window->currentUrl().ok());
+  engine.createChildWindow();
+  test::pumpMessages();
+  window.reset();
+  engine.settle();
+  EXPECT_EQ(engine.leaks(), std::vector<std::string>{});
+  EXPECT_EQ(engine.completions.pending(), 0u);
+}
+
+TEST_F(WebViewHostTest, AResizeDuringStartUpReachesTheView) {
+  // The window changes size while the host waits for the engine, before the
+  // subclass that forwards sizes exists.
+  engine.onScriptAdded = [&] {
+    if (window) SetWindowPos(window->hwnd(), nullptr, 0, 0, 710, 530, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  };
+  open(pendingFor("host://localhost/index.html"));
+  std::string lastBounds;
+  for (const auto& call : engine.log) {
+    if (call.rfind("controller.put_Bounds(", 0) == 0) lastBounds = call;
+  }
+  EXPECT_EQ(lastBounds, clientBounds());
+}
+
+TEST_F(WebViewHostTest, FileDropsOnTheEnginesWindowsReachTheHostBeforeAndAfterTheControllerCompletes) {
+  PendingWindow pending = pendingFor("host://localhost/index.html");
+  pending.entry.fileDrop = true;
+  open(pending);
+  ASSERT_EQ(engine.childWindows.size(), 1u);  // made before the controller completed
+  HWND early = engine.childWindows[0];
+  HWND late = engine.createChildWindow();  // made while the page runs
+  ASSERT_NE(late, nullptr);
+  test::pumpMessages();
+  test::FileDataObject files({L"C:\\docs\\a.txt"});
+  for (HWND child : {early, late}) {
+    IDropTarget* target = test::ScriptedEngine::registeredDropTarget(child);
+    ASSERT_NE(target, nullptr);
+    EXPECT_NE(target, engine.dropTarget.as<IDropTarget>());
+    listener.events.clear();
+    DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+    EXPECT_EQ(target->DragEnter(&files, 0, POINTL{5, 5}, &effect), S_OK);
+    EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_COPY));
+    target->DragLeave();
+    EXPECT_EQ(listener.events, (std::vector<std::string>{"main:drop-hovered C:\\docs\\a.txt", "main:drop-cancelled"}));
+  }
+  // The engine's own target is kept, one reference for each window taken
+  // over, beside the engine's own reference.
+  EXPECT_EQ(engine.dropTarget.refs, 3u);
+}
+
+TEST_F(WebViewHostTest, AHostSchemeRequestIsAnsweredEvenWhenNoResponseCanBeMade) {
+  open(pendingFor("host://localhost/index.html"));
+  auto* handler = handlerAs<ICoreWebView2WebResourceRequestedEventHandler>(engine.resources);
+  ASSERT_NE(handler, nullptr);
+  std::vector<void*> answers;
+  FakeCom args("args", engine.log);
+  args.onCall = [&](int slot, void** a) -> HRESULT {
+    if (slot == 5) answers.push_back(a[0]);
+    return slot == 5 ? S_OK : E_NOTIMPL;
+  };
+  engine.responseResult = E_OUTOFMEMORY;
+  EXPECT_EQ(handler->Invoke(engine.view.as<ICoreWebView2>(), args.as<ICoreWebView2WebResourceRequestedEventArgs>()),
+            S_OK);
+  // Left unanswered, the request would go to the network, where the loopback
+  // address answers every *.localhost name.
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0], &engine.response);
+}
+
 TEST_F(WebViewHostTest, EngineFailuresFailTheCreation) {
   struct Case {
     HRESULT start, environment, controller;
@@ -409,6 +339,8 @@ TEST_F(WebViewHostTest, EngineFailuresFailTheCreation) {
                                                                      std::strlen(c.suffix), c.suffix) == 0)
         << text;
     window.reset();
+    engine.settle();
+    EXPECT_EQ(engine.leaks(), std::vector<std::string>{});
   }
 }
 

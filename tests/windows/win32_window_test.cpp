@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <memory>
 
+#include <windows.h>
+#include <commctrl.h>
+
 #include <gtest/gtest.h>
 
-#include "app/default_icon.h"
 #include "test_support.h"
+#include "window_test_fixture.h"
 #include "window/win32/dpi.h"
 #include "window/win32/monitors.h"
 #include "window/win32/taskbar.h"
@@ -17,35 +20,9 @@
 namespace qovin::win32 {
 namespace {
 
+using test::defaultIcon;
 using test::mainEntry;
-using test::RecordingListener;
-
-RgbaImage defaultIcon() {
-  return RgbaImage{std::vector<std::uint8_t>(kDefaultIconRgba, kDefaultIconRgba + kDefaultIconBytes),
-                   kDefaultIconWidth, kDefaultIconHeight};
-}
-
-class WindowTest : public testing::Test {
- protected:
-  std::unique_ptr<Win32Window> open(const WindowEntry& entry, const std::optional<RgbaImage>& icon = defaultIcon()) {
-    auto created = Win32Window::create(entry, icon, listener);
-    EXPECT_TRUE(created.ok()) << (created.ok() ? "" : created.error().describe());
-    if (!created.ok()) return nullptr;
-    test::pumpMessages();
-    listener.events.clear();
-    return std::move(created).value();
-  }
-  template <typename T>
-  static T value(Result<T> result) {
-    EXPECT_TRUE(result.ok()) << (result.ok() ? "" : result.error().describe());
-    return result.ok() ? std::move(result).value() : T{};
-  }
-  bool saw(const std::string& event) const {
-    return std::find(listener.events.begin(), listener.events.end(), event) != listener.events.end();
-  }
-
-  RecordingListener listener;
-};
+using test::WindowTest;
 
 TEST_F(WindowTest, ClassStylesAndTitle) {
   auto window = open(mainEntry());
@@ -269,30 +246,6 @@ TEST_F(WindowTest, ResizeMoveAndFocusEventsInPhysicalPixels) {
   EXPECT_TRUE(saw("other:focused false"));
 }
 
-TEST_F(WindowTest, ScaleFactorChangeKeepsTheLogicalClientSize) {
-  WindowEntry entry = mainEntry();
-  entry.width = 800;
-  entry.height = 600;
-  auto window = open(entry);
-  ASSERT_TRUE(window);
-  RECT suggested{10, 20, 1210, 920};
-  SendMessageW(window->hwnd(), WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
-  ASSERT_GE(listener.events.size(), 2u);
-  EXPECT_EQ(listener.events.front(), "main:scale 1.5 1200x900");
-  EXPECT_EQ(value(window->scaleFactor()), 1.5);
-  // The window takes the outer size whose client area is 1200 x 900 at the
-  // new DPI, at the suggested position. (Wine keeps drawing the frame at 96
-  // DPI, so the resulting client area differs by the frame's growth there.)
-  RECT expected{0, 0, 1200, 900};
-  adjustWindowRectForDpi(expected, static_cast<DWORD>(GetWindowLongPtrW(window->hwnd(), GWL_STYLE)),
-                         static_cast<DWORD>(GetWindowLongPtrW(window->hwnd(), GWL_EXSTYLE)), 144);
-  EXPECT_EQ(value(window->outerSize()), (PhysicalSize{static_cast<std::uint32_t>(expected.right - expected.left),
-                                                      static_cast<std::uint32_t>(expected.bottom - expected.top)}));
-  EXPECT_EQ(value(window->outerPosition()), (PhysicalPosition{10, 20}));
-  const PhysicalSize client = value(window->innerSize());
-  EXPECT_TRUE(saw("main:resized " + std::to_string(client.width) + "x" + std::to_string(client.height)));
-}
-
 TEST_F(WindowTest, FollowsTheSystemThemeUnlessForced) {
   const wchar_t* key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
   auto setAppsLight = [&](DWORD light) {
@@ -313,9 +266,21 @@ TEST_F(WindowTest, FollowsTheSystemThemeUnlessForced) {
 
   setAppsLight(0);
   EXPECT_EQ(systemTheme(), Theme::Dark);
+  // The caption is repainted with the change (a recalculated frame), not at
+  // the next activation.
+  static int frameRecalculations = 0;
+  frameRecalculations = 0;
+  SetWindowSubclass(
+      window->hwnd(),
+      [](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) -> LRESULT {
+        if (message == WM_NCCALCSIZE && wParam == TRUE) ++frameRecalculations;
+        return DefSubclassProc(hwnd, message, wParam, lParam);
+      },
+      7, 0);
   SendMessageW(window->hwnd(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"ImmersiveColorSet"));
   SendMessageW(forced->hwnd(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"ImmersiveColorSet"));
   EXPECT_EQ(listener.events, std::vector<std::string>{"main:theme dark"});
+  EXPECT_GE(frameRecalculations, 1);
   EXPECT_EQ(value(window->theme()), Theme::Dark);
   EXPECT_EQ(value(forced->theme()), Theme::Light);
   // Unchanged setting: no second event.

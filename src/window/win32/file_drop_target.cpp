@@ -27,6 +27,19 @@ std::vector<std::string> droppedPaths(IDataObject* data) {
   return paths;
 }
 
+namespace {
+
+// The effect shown and returned for files: a copy where the source allows it,
+// else whatever else it allows (a link, a move), never one it does not.
+DWORD fileEffectWithin(DWORD allowed) {
+  for (const DWORD effect : {DROPEFFECT_COPY, DROPEFFECT_LINK, DROPEFFECT_MOVE}) {
+    if ((allowed & effect) != 0) return effect;
+  }
+  return DROPEFFECT_NONE;
+}
+
+}  // namespace
+
 webview2::ComPtr<FileDropTarget> FileDropTarget::create(Report report) {
   return webview2::ComPtr<FileDropTarget>::adopt(new FileDropTarget(std::move(report)));
 }
@@ -60,13 +73,13 @@ void FileDropTarget::deliver(WindowEvent event) {
 HRESULT FileDropTarget::DragEnter(IDataObject* data, DWORD, POINTL, DWORD* effect) {
   auto paths = droppedPaths(data);
   hovering_ = !paths.empty();
-  if (effect != nullptr) *effect = hovering_ ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+  if (effect != nullptr) *effect = hovering_ ? fileEffectWithin(*effect) : DROPEFFECT_NONE;
   if (hovering_) deliver(window_event::FileDropHovered{std::move(paths)});
   return S_OK;
 }
 
 HRESULT FileDropTarget::DragOver(DWORD, POINTL, DWORD* effect) {
-  if (effect != nullptr) *effect = hovering_ ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+  if (effect != nullptr) *effect = hovering_ ? fileEffectWithin(*effect) : DROPEFFECT_NONE;
   return S_OK;
 }
 
@@ -79,7 +92,7 @@ HRESULT FileDropTarget::DragLeave() {
 HRESULT FileDropTarget::Drop(IDataObject* data, DWORD, POINTL, DWORD* effect) {
   auto paths = droppedPaths(data);
   hovering_ = false;
-  if (effect != nullptr) *effect = paths.empty() ? DROPEFFECT_NONE : DROPEFFECT_COPY;
+  if (effect != nullptr) *effect = paths.empty() ? DROPEFFECT_NONE : fileEffectWithin(*effect);
   if (!paths.empty()) deliver(window_event::FileDropped{std::move(paths)});
   return S_OK;
 }

@@ -1,5 +1,5 @@
 // The platform services that go through the Windows shell: opening links with
-// ShellExecuteW and the per-user local application-data folder.
+// ShellExecuteExW and the per-user local application-data folder.
 #include <objbase.h>
 #include <shellapi.h>
 #include <shlobj.h>
@@ -18,11 +18,21 @@ std::optional<OsError> Win32Platform::openLink(const std::string& link, const st
   // it one argument.
   const std::wstring quoted = toWide(quoteLinkForShell(link));
   const std::wstring programName = program ? toWide(*program) : std::wstring();
-  const HINSTANCE result = ShellExecuteW(nullptr, L"open", program ? programName.c_str() : quoted.c_str(),
-                                         program ? quoted.c_str() : nullptr, nullptr, SW_SHOW);
+  // SEE_MASK_NOASYNC: this thread uninitialises COM and returns to the pool
+  // right after the call, so the call must not return before a handler that
+  // starts asynchronously (DDE, DelegateExecute, packaged apps) has started.
+  // SEE_MASK_FLAG_NO_UI: a failure is reported to the page, never in a dialog.
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof(info);
+  info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+  info.lpVerb = L"open";
+  info.lpFile = program ? programName.c_str() : quoted.c_str();
+  info.lpParameters = program ? quoted.c_str() : nullptr;
+  info.nShow = SW_SHOW;
+  const BOOL started = ShellExecuteExW(&info);
   const DWORD code = GetLastError();  // before anything else can change it
   if (SUCCEEDED(com)) CoUninitialize();
-  if (reinterpret_cast<INT_PTR>(result) > 32) return std::nullopt;
+  if (started) return std::nullopt;
   return OsError{systemErrorText(code), static_cast<int>(code)};
 }
 

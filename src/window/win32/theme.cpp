@@ -44,6 +44,11 @@ void applyTheme(HWND window, Theme theme) {
   if (FAILED(DwmSetWindowAttribute(window, kUseImmersiveDarkMode, &dark, sizeof(dark)))) {
     (void)DwmSetWindowAttribute(window, kUseImmersiveDarkModeBefore20H1, &dark, sizeof(dark));
   }
+  // Windows 10 paints the caption in the new colours only at its next
+  // non-client repaint (the next activation change); ask for one now so the
+  // caption follows the system theme at once.
+  SetWindowPos(window, nullptr, 0, 0, 0, 0,
+               SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
 }
 
 bool isThemeSettingChange(UINT message, LPARAM lParam) {

@@ -53,7 +53,6 @@ LRESULT CALLBACK queueWindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LP
 Result<std::unique_ptr<Win32Platform>> Win32Platform::create() {
   std::unique_ptr<Win32Platform> platform(new Win32Platform());
   platform->mainThread_ = GetCurrentThreadId();
-  (void)makeProcessDpiAware();
 
   WNDCLASSEXW queueClass{};
   queueClass.cbSize = sizeof(queueClass);
@@ -100,7 +99,12 @@ void Win32Platform::postToMainThread(std::function<void()> task) {
   // A task posted after the loop ended is destroyed here, outside the lock
   // (its destructor may post again or break a promise someone waits on).
   task = nullptr;
-  if (wake) PostMessageW(queueWindow_, kMsgRunPostedTasks, 0, 0);
+  if (wake && !poster_(queueWindow_, kMsgRunPostedTasks, 0, 0)) {
+    // No wake is on its way (a full message queue): the next post must try
+    // again, or every later reply and event would wait for good.
+    std::lock_guard lock(mutex_);
+    wakePosted_ = false;
+  }
 }
 
 void Win32Platform::runPostedTasks() {
@@ -135,7 +139,21 @@ Result<std::unique_ptr<NativeWindow>> Win32Platform::createWindow(const PendingW
                                                                   WindowListener& listener) {
   auto window = Win32Window::create(pending.entry, pending.icon, listener);
   if (!window.ok()) return window.error();
-  auto content = WebViewHost::create(*window.value(), pending, webview2::createEnvironment);
+  const EnvironmentFactory& factory =
+      environmentFactory_ ? environmentFactory_ : EnvironmentFactory(webview2::createEnvironment);
+  const std::shared_ptr<WindowState> state = window.value()->state();
+  state->holdDestroyedReport = true;
+  auto content = WebViewHost::create(*window.value(), pending, factory);
+  state->holdDestroyedReport = false;
+  if (state->destroyedReportHeld) {
+    // The user closed the window while the engine was starting. That is an
+    // ordinary close, not a failed start: the core gets the window and then
+    // hears that it is gone, as after any close (the only window's end ends
+    // the program with status 0).
+    if (content.ok()) content.value()->close();
+    postToMainThread([state] { state->report(window_event::Destroyed{}); });
+    return std::unique_ptr<NativeWindow>(std::move(window).value());
+  }
   if (!content.ok()) return content.error();
   window.value()->setContent(std::move(content).value());
   return std::unique_ptr<NativeWindow>(std::move(window).value());

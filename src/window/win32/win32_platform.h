@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include "window/platform.h"
+#include "window/win32/webview2/web_view_host.h"
 
 namespace qovin::win32 {
 
@@ -17,9 +18,9 @@ namespace qovin::win32 {
 // opening and the known local application-data folder.
 class Win32Platform final : public Platform {
  public:
-  // Must run on the thread that will run the loop, after COM/OLE was
-  // initialised there as single-threaded apartment. Makes the process
-  // per-monitor DPI aware.
+  // Must run on the thread that will run the loop, after the process was
+  // made DPI aware (dpi.h) and OLE was initialised there as a
+  // single-threaded apartment.
   static Result<std::unique_ptr<Win32Platform>> create();
   ~Win32Platform() override;
 
@@ -37,6 +38,13 @@ class Win32Platform final : public Platform {
   // tests and the web view's waits rely on ordinary message dispatch).
   void runPostedTasks();
 
+  // Where window creation gets its WebView2 environment (the runtime loader
+  // unless a test hands in an engine of its own).
+  void setEnvironmentFactory(EnvironmentFactory factory) { environmentFactory_ = std::move(factory); }
+  // How the loop is woken (PostMessageW unless a test makes it fail).
+  using MessagePoster = BOOL(WINAPI*)(HWND, UINT, WPARAM, LPARAM);
+  void setMessagePoster(MessagePoster poster) { poster_ = poster; }
+
  private:
   Win32Platform() = default;
 
@@ -48,6 +56,8 @@ class Win32Platform final : public Platform {
   bool loopEnded_ = false;
   std::optional<int> exitStatus_;
   std::unique_ptr<TaskPool> pool_;
+  EnvironmentFactory environmentFactory_;
+  MessagePoster poster_ = PostMessageW;
 };
 
 // The fixed-copy runtime mode: points the WebView2 loader at the copy beside

@@ -40,6 +40,11 @@ struct WindowState : std::enable_shared_from_this<WindowState> {
   Theme theme = Theme::Light;
   bool fullscreen = false;
   bool destroying = false;  // from WM_DESTROY on: never destroy again
+  // While the engine starts, the core does not know the window yet: its
+  // "destroyed" is held back for the platform to report once creation has
+  // returned (see Win32Platform::createWindow).
+  bool holdDestroyedReport = false;
+  bool destroyedReportHeld = false;
   HICON smallIcon = nullptr;
   webview2::ComPtr<FileDropTarget> dropTarget;
   std::unique_ptr<WindowContent> content;

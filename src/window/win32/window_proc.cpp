@@ -41,27 +41,98 @@ void onDestroy(WindowState& state) {
     state.dropTarget.reset();
   }
   // ...then the core, which may drop its NativeWindow right here.
-  state.report(window_event::Destroyed{});
+  if (state.holdDestroyedReport) {
+    state.destroyedReportHeld = true;
+  } else {
+    state.report(window_event::Destroyed{});
+  }
+}
+
+DWORD styleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)); }
+DWORD exStyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE)); }
+
+// The frame's thickness on each side at `dpi`, as a rectangle around 0,0.
+RECT frameAt(HWND hwnd, UINT dpi) {
+  RECT frame{0, 0, 0, 0};
+  adjustWindowRectForDpi(frame, styleOf(hwnd), exStyleOf(hwnd), dpi);
+  return frame;
+}
+
+// The client size of a normal (restored) window: a minimized window has no
+// client area, so its restored placement stands in for it.
+PhysicalSize restoredClientSize(const WindowState& state) {
+  if (!IsIconic(state.hwnd)) {
+    RECT client{};
+    GetClientRect(state.hwnd, &client);
+    return {static_cast<std::uint32_t>(client.right), static_cast<std::uint32_t>(client.bottom)};
+  }
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof(placement);
+  GetWindowPlacement(state.hwnd, &placement);
+  const RECT frame = frameAt(state.hwnd, static_cast<UINT>(toPhysical(USER_DEFAULT_SCREEN_DPI, state.scaleFactor)));
+  const RECT& outer = placement.rcNormalPosition;
+  const LONG width = (outer.right - outer.left) - (frame.right - frame.left);
+  const LONG height = (outer.bottom - outer.top) - (frame.bottom - frame.top);
+  return {static_cast<std::uint32_t>(width > 0 ? width : 0), static_cast<std::uint32_t>(height > 0 ? height : 0)};
+}
+
+// The restored client size scaled from the window's DPI to `dpi`, which
+// keeps its logical size.
+PhysicalSize clientSizeAt(const WindowState& state, UINT dpi) {
+  const PhysicalSize client = restoredClientSize(state);
+  const double ratio = scaleFactorForDpi(dpi) / state.scaleFactor;
+  return {static_cast<std::uint32_t>(toPhysical(client.width, ratio)),
+          static_cast<std::uint32_t>(toPhysical(client.height, ratio))};
+}
+
+// Windows 10 1703 and later ask first which outer size a normal window
+// wants at the new DPI; the suggested rectangle of WM_DPICHANGED then has
+// it. A maximized or minimized window takes the system's own size.
+bool onGetDpiScaledSize(const WindowState& state, WPARAM wParam, LPARAM lParam) {
+  if (IsZoomed(state.hwnd) || IsIconic(state.hwnd) || state.fullscreen) return false;
+  const UINT dpi = static_cast<UINT>(wParam);
+  const PhysicalSize client = clientSizeAt(state, dpi);
+  RECT outer{0, 0, static_cast<LONG>(client.width), static_cast<LONG>(client.height)};
+  adjustWindowRectForDpi(outer, styleOf(state.hwnd), exStyleOf(state.hwnd), dpi);
+  auto* size = reinterpret_cast<SIZE*>(lParam);
+  size->cx = outer.right - outer.left;
+  size->cy = outer.bottom - outer.top;
+  return true;
 }
 
 void onDpiChanged(WindowState& state, WPARAM wParam, LPARAM lParam) {
   const UINT dpi = LOWORD(wParam);
-  const double previous = state.scaleFactor;
+  const RECT suggested = *reinterpret_cast<const RECT*>(lParam);
+  PhysicalSize size = clientSizeAt(state, dpi);
+  if (IsZoomed(state.hwnd) && !IsIconic(state.hwnd)) {
+    // Maximized: the client area is what the suggested rectangle (the
+    // monitor's) leaves inside the frame.
+    const RECT frame = frameAt(state.hwnd, dpi);
+    size = {static_cast<std::uint32_t>((suggested.right - suggested.left) - (frame.right - frame.left)),
+            static_cast<std::uint32_t>((suggested.bottom - suggested.top) - (frame.bottom - frame.top))};
+  }
   state.scaleFactor = scaleFactorForDpi(dpi);
-  // Keep the logical client size: scale the current physical one.
-  RECT client{};
-  GetClientRect(state.hwnd, &client);
-  const double ratio = state.scaleFactor / previous;
-  const PhysicalSize size{static_cast<std::uint32_t>(toPhysical(client.right, ratio)),
-                          static_cast<std::uint32_t>(toPhysical(client.bottom, ratio))};
   state.report(window_event::ScaleFactorChanged{state.scaleFactor, size});
-  RECT outer{0, 0, static_cast<LONG>(size.width), static_cast<LONG>(size.height)};
-  adjustWindowRectForDpi(outer, static_cast<DWORD>(GetWindowLongPtrW(state.hwnd, GWL_STYLE)),
-                         static_cast<DWORD>(GetWindowLongPtrW(state.hwnd, GWL_EXSTYLE)), dpi);
-  const auto* suggested = reinterpret_cast<const RECT*>(lParam);
-  // Taking the size produces WM_SIZE, which reports "resized".
-  SetWindowPos(state.hwnd, nullptr, suggested->left, suggested->top, outer.right - outer.left,
-               outer.bottom - outer.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  if (IsIconic(state.hwnd)) {
+    // A minimized window stays minimized; the size it gets back on restore
+    // keeps its logical client size at the new DPI.
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof(placement);
+    if (!GetWindowPlacement(state.hwnd, &placement)) return;
+    RECT outer{0, 0, static_cast<LONG>(size.width), static_cast<LONG>(size.height)};
+    adjustWindowRectForDpi(outer, styleOf(state.hwnd), exStyleOf(state.hwnd), dpi);
+    RECT& normal = placement.rcNormalPosition;
+    normal.right = normal.left + (outer.right - outer.left);
+    normal.bottom = normal.top + (outer.bottom - outer.top);
+    placement.showCmd = SW_SHOWMINNOACTIVE;
+    SetWindowPlacement(state.hwnd, &placement);
+    return;
+  }
+  // Any other takes the suggestion as Windows documents it (a maximized one
+  // stays maximized and fills its monitor); taking the size produces
+  // WM_SIZE, which reports "resized".
+  SetWindowPos(state.hwnd, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+               suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // The outer size whose client area is the logical pair at the window's DPI.
@@ -134,6 +205,8 @@ LRESULT CALLBACK windowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
       state->selfWhileAlive.reset();
       break;
     }
+    case WM_GETDPISCALEDSIZE:
+      return onGetDpiScaledSize(*state, wParam, lParam) ? TRUE : FALSE;
     case WM_DPICHANGED:
       onDpiChanged(*state, wParam, lParam);
       return 0;

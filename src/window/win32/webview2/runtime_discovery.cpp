@@ -122,10 +122,48 @@ LoaderSettings resolveLoaderSettings(const DiscoverySystem& system, const std::o
   if (!dataFolder && userDataFolder && !userDataFolder->empty()) dataFolder = userDataFolder;
   settings.userDataFolder = dataFolder ? againstExecutable(system, *dataFolder)
                                        : joinPath(system.executableFolder(), system.executableFileName() + ".WebView2");
-  auto preference =
-      overrideValue(system, "WEBVIEW2_RELEASE_CHANNEL_PREFERENCE", "ReleaseChannelPreference", true);
-  settings.leastStableFirst = preference && *preference == "1";
+  // Variables before policies; the current name before the older one.
+  auto searchKind = system.environmentVariable("WEBVIEW2_CHANNEL_SEARCH_KIND");
+  if (!searchKind) searchKind = system.environmentVariable("WEBVIEW2_RELEASE_CHANNEL_PREFERENCE");
+  if (!searchKind) searchKind = policyValue(system, "ChannelSearchKind", true);
+  if (!searchKind) searchKind = policyValue(system, "ReleaseChannelPreference", true);
+  settings.leastStableFirst = searchKind && *searchKind == "1";
+  if (auto channels = overrideValue(system, "WEBVIEW2_RELEASE_CHANNELS", "ReleaseChannels", true)) {
+    settings.releaseChannels = parseReleaseChannels(*channels);
+  }
+  settings.additionalBrowserArguments =
+      overrideValue(system, "WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", "AdditionalBrowserArguments", true);
   return settings;
+}
+
+std::vector<Channel> parseReleaseChannels(const std::string& list) {
+  std::vector<Channel> channels;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = list.find(',', start);
+    std::string entry = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    entry.erase(0, entry.find_first_not_of(" \t"));
+    entry.erase(entry.find_last_not_of(" \t") + 1);
+    Channel channel = Channel::Stable;
+    if (entry.size() == 1 && entry[0] >= '0' && entry[0] <= '3') channel = static_cast<Channel>(entry[0] - '0');
+    if (std::find(channels.begin(), channels.end(), channel) == channels.end()) channels.push_back(channel);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return channels;
+}
+
+std::string appendBrowserArguments(const std::string& given, const std::optional<std::string>& additional) {
+  if (!additional || additional->empty()) return given;
+  return given.empty() ? *additional : given + " " + *additional;
+}
+
+std::string runtimeNotFoundText(const std::vector<std::string>& pathsTried) {
+  std::string text = kRuntimeNotFoundDebugText;
+  if (pathsTried.empty()) return text + " No runtime is registered.";
+  text += " Not found at:";
+  for (std::size_t i = 0; i < pathsTried.size(); ++i) text += (i == 0 ? " " : "; ") + pathsTried[i];
+  return text;
 }
 
 std::vector<Channel> channelSearchOrder(bool leastStableFirst) {
@@ -148,13 +186,19 @@ Discovery findRuntime(const DiscoverySystem& system, const LoaderSettings& setti
     }
     const std::string dll = joinPath(folder, kRuntimeDll);
     // The folder may hold a fixed copy or an installed version: "unknown".
-    if (system.fileExists(dll)) result.runtime = RuntimeChoice{dll, -1, ""};
+    if (system.fileExists(dll)) {
+      result.runtime = RuntimeChoice{dll, -1, ""};
+    } else {
+      result.pathsTried.push_back(dll);
+    }
     return result;
   }
   // Channel by channel, each first per machine and then per user: a
   // preference for the least stable channel must find the per-user Canary
   // before an installed runtime.
   for (const Channel channel : channelSearchOrder(settings.leastStableFirst)) {
+    const auto& allowed = settings.releaseChannels;
+    if (std::find(allowed.begin(), allowed.end(), channel) == allowed.end()) continue;
     const ChannelFacts& facts = factsFor(channel);
     const std::pair<RegistryRoot, KnownFolder> scopes[] = {
         {RegistryRoot::LocalMachine, KnownFolder::ProgramFilesX86},
@@ -172,6 +216,9 @@ Discovery findRuntime(const DiscoverySystem& system, const LoaderSettings& setti
         result.runtime = RuntimeChoice{dll, 0, *version};
         return result;
       }
+      // The folder is our inference from the documented examples; say
+      // where we looked when the version is registered but the DLL is not there.
+      result.pathsTried.push_back(dll);
     }
   }
   return result;

@@ -44,15 +44,28 @@ struct LoaderSettings {
   std::optional<std::string> browserExecutableFolder;  // absolute
   std::string userDataFolder;                          // absolute
   bool leastStableFirst = false;
+  // The channels the search may use (all unless restricted).
+  std::vector<Channel> releaseChannels{Channel::Stable, Channel::Beta, Channel::Dev, Channel::Canary};
+  // Appended to the options' own browser arguments.
+  std::optional<std::string> additionalBrowserArguments;
 };
 
-// Applies WEBVIEW2_BROWSER_EXECUTABLE_FOLDER, WEBVIEW2_USER_DATA_FOLDER and
-// WEBVIEW2_RELEASE_CHANNEL_PREFERENCE, then the matching policies, to the
-// caller's parameters (we never pass a browser folder ourselves).
+// Applies the loader's variables, then the matching policies, to the
+// caller's parameters (we never pass a browser folder ourselves):
+// WEBVIEW2_BROWSER_EXECUTABLE_FOLDER, WEBVIEW2_USER_DATA_FOLDER,
+// WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS, WEBVIEW2_CHANNEL_SEARCH_KIND (and the
+// older WEBVIEW2_RELEASE_CHANNEL_PREFERENCE) and WEBVIEW2_RELEASE_CHANNELS.
 LoaderSettings resolveLoaderSettings(const DiscoverySystem& system, const std::optional<std::string>& userDataFolder);
 
 // The channel order of the search.
 std::vector<Channel> channelSearchOrder(bool leastStableFirst);
+
+// A release-channel list: comma-separated numbers, Stable 0, Beta 1, Dev 2,
+// Canary 3; an entry that is none of these counts as Stable.
+std::vector<Channel> parseReleaseChannels(const std::string& list);
+
+// The caller's browser arguments with the overrides' appended.
+std::string appendBrowserArguments(const std::string& given, const std::optional<std::string>& additional);
 
 // The runtime DLL to load and how to describe it to its entry point.
 struct RuntimeChoice {
@@ -69,6 +82,8 @@ enum class DiscoveryFailure {
 struct Discovery {
   std::optional<RuntimeChoice> runtime;
   DiscoveryFailure failure = DiscoveryFailure::RuntimeNotFound;
+  // Runtime DLL paths that were looked for and not there, in search order.
+  std::vector<std::string> pathsTried;
 };
 
 Discovery findRuntime(const DiscoverySystem& system, const LoaderSettings& settings);
@@ -82,5 +97,8 @@ bool isAbsoluteWindowsPath(const std::string& path);
 // The text the loader writes to the debugger output when nothing is found.
 inline constexpr const char* kRuntimeNotFoundDebugText =
     "WebView2: Failed to find an installed WebView2 runtime or non-stable Microsoft Edge installation.";
+
+// kRuntimeNotFoundDebugText, followed by the paths that were tried.
+std::string runtimeNotFoundText(const std::vector<std::string>& pathsTried);
 
 }  // namespace qovin::webview2

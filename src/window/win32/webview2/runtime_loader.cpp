@@ -94,9 +94,21 @@ class Win32DiscoverySystem final : public DiscoverySystem {
   std::string fileName_;
 };
 
-HRESULT notFound() {
-  OutputDebugStringW(toWide(kRuntimeNotFoundDebugText).c_str());
+HRESULT notFound(const std::vector<std::string>& pathsTried) {
+  OutputDebugStringW(toWide(runtimeNotFoundText(pathsTried)).c_str());
   return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+}
+
+// The overrides' browser arguments go after the program's own, as the
+// shipped loader appends them.
+HRESULT appendOverrideArguments(ICoreWebView2EnvironmentOptions* options, const std::optional<std::string>& extra) {
+  if (options == nullptr || !extra) return S_OK;
+  LPWSTR given = nullptr;
+  HRESULT hr = options->get_AdditionalBrowserArguments(&given);
+  const std::string current = SUCCEEDED(hr) && given != nullptr ? toUtf8(given) : std::string();
+  CoTaskMemFree(given);
+  if (FAILED(hr)) return hr;
+  return options->put_AdditionalBrowserArguments(toWide(appendBrowserArguments(current, extra)).c_str());
 }
 
 }  // namespace
@@ -124,14 +136,19 @@ HRESULT createEnvironment(const std::optional<std::wstring>& userDataFolder, ICo
   const Discovery discovery = findRuntime(system, settings);
   if (!discovery.runtime) {
     if (discovery.failure == DiscoveryFailure::UnsupportedBrowserFolder) return HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED);
-    return notFound();
+    return notFound(discovery.pathsTried);
   }
   // The runtime DLL's own dependencies sit beside it.
-  HMODULE runtime = LoadLibraryExW(toWide(discovery.runtime->dllPath).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-  if (runtime == nullptr) return notFound();
+  const std::string& dll = discovery.runtime->dllPath;
+  HMODULE runtime = LoadLibraryExW(toWide(dll).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  if (runtime == nullptr) {
+    return notFound({dll + " (could not be loaded: " + win32::systemErrorText(GetLastError()) + ")"});
+  }
   auto create = reinterpret_cast<CreateEnvironmentInternalFn>(
       reinterpret_cast<void*>(GetProcAddress(runtime, "CreateWebViewEnvironmentWithOptionsInternal")));
-  if (create == nullptr) return notFound();
+  if (create == nullptr) return notFound({dll + " (has no environment entry point)"});
+  const HRESULT arguments = appendOverrideArguments(options, settings.additionalBrowserArguments);
+  if (FAILED(arguments)) return arguments;
   const std::wstring dataFolder = toWide(settings.userDataFolder);
   return create(true, discovery.runtime->runtimeType, dataFolder.c_str(), options, handler);
 }

@@ -85,6 +85,15 @@ LRESULT CALLBACK subclassProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARA
       case WM_MOVING:
         (void)controller.NotifyParentWindowPositionChanged();
         break;
+      case WM_PARENTNOTIFY:
+        // Sent to every ancestor while a window is created inside ours; the
+        // engine registers its drop target only after that, so look later.
+        if (LOWORD(wParam) == WM_CREATE && engine->drops) PostMessageW(hwnd, kMsgRescanDropTargets, 0, 0);
+        break;
+      case kMsgRescanDropTargets:
+        // A failure leaves that window untaken; the next look retries it.
+        if (engine->drops) (void)engine->drops->scan();
+        return 0;
       default:
         break;
     }
@@ -162,20 +171,26 @@ Status registerNavigationCheck(const std::shared_ptr<WebViewEngine>& engine) {
 Status registerHostScheme(const std::shared_ptr<WebViewEngine>& engine) {
   HRESULT hr = engine->view->AddWebResourceRequestedFilter(L"https://host.*", kWebResourceContextAll);
   if (FAILED(hr)) return engineError("failed to register the host scheme", hr);
+  // The program's content set is empty: every request to the host scheme is
+  // answered as missing, naming the window origin as the allowed origin of
+  // the answer. One answer is made now, so a request still gets it when no
+  // new one can be made: an unanswered request would go to the network, and
+  // the loopback address answers every *.localhost name.
+  const std::wstring headers = L"Access-Control-Allow-Origin: " + toWide(engine->windowOrigin);
+  auto missing = [headers](ICoreWebView2Environment& environment, ComPtr<ICoreWebView2WebResourceResponse>& response) {
+    return environment.CreateWebResourceResponse(nullptr, 404, L"Not Found", headers.c_str(), response.put());
+  };
+  auto fallback = std::make_shared<ComPtr<ICoreWebView2WebResourceResponse>>();
+  hr = missing(*engine->environment.get(), *fallback);
+  if (FAILED(hr) || !*fallback) return engineError("failed to register the host scheme", FAILED(hr) ? hr : E_POINTER);
   std::weak_ptr<WebViewEngine> weak = engine;
   auto handler = WebResourceRequestedHandler::create(
-      [weak](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
+      [weak, missing, fallback](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
         auto alive = weak.lock();
         if (!alive || !alive->environment || args == nullptr) return S_OK;
-        // The program's content set is empty: every request to the host
-        // scheme is answered as missing, naming the window origin as the
-        // allowed origin of the answer.
-        const std::wstring headers = L"Access-Control-Allow-Origin: " + toWide(alive->windowOrigin);
         ComPtr<ICoreWebView2WebResourceResponse> response;
-        if (SUCCEEDED(alive->environment->CreateWebResourceResponse(nullptr, 404, L"Not Found", headers.c_str(),
-                                                                    response.put()))) {
-          (void)args->put_Response(response.get());
-        }
+        if (FAILED(missing(*alive->environment.get(), response)) || !response) response = fallback->share();
+        (void)args->put_Response(response.get());
         return S_OK;
       });
   EventRegistrationToken token{};
@@ -206,18 +221,6 @@ Status subclassWindow(const std::shared_ptr<WebViewEngine>& engine, HWND hwnd) {
     return Error("failed to subclass the window");
   }
   return {};
-}
-
-void takeOverFileDrops(HWND hwnd, IDropTarget* target) {
-  EnumChildWindows(
-      hwnd,
-      [](HWND child, LPARAM data) -> BOOL {
-        // The engine's own target would hand the files to the page.
-        RevokeDragDrop(child);
-        (void)RegisterDragDrop(child, reinterpret_cast<IDropTarget*>(data));
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(target));
 }
 
 }  // namespace qovin::win32

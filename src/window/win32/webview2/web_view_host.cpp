@@ -113,7 +113,13 @@ Result<std::unique_ptr<WebViewHost>> WebViewHost::create(const Win32Window& wind
   std::unique_ptr<WebViewHost> host(new WebViewHost(engine));
   Status configured = host->configure(pending);
   if (!configured.ok()) return configured.error();
-  if (pending.entry.fileDrop && state->dropTarget) takeOverFileDrops(state->hwnd, state->dropTarget.get());
+  if (pending.entry.fileDrop && state->dropTarget) {
+    engine->drops = std::make_unique<DropTakeover>(state->hwnd, ComPtr<IDropTarget>::retain(state->dropTarget.get()));
+    // A window of the engine's that refuses the takeover, or ends while it
+    // runs, keeps the engine's own drop handling until the next re-scan; a
+    // drag-and-drop registration is no reason to refuse to start.
+    (void)engine->drops->scan();
+  }
   Status focus = registerFocusNotifications(engine);
   if (!focus.ok()) return focus.error();
   return host;
@@ -202,6 +208,10 @@ Status WebViewHost::configure(const PendingWindow& pending) {
   if (!status.ok()) return status;
 
   if (!(status = subclassWindow(engine_, window->hwnd)).ok()) return status;
+  // The waits above dispatched messages before the subclass existed: a
+  // resize or DPI change meanwhile reached the window but not the view.
+  GetClientRect(window->hwnd, &client);
+  if (!(status = check(controller.put_Bounds(client), "failed to size the web view")).ok()) return status;
   if (!(status = check(controller.put_IsVisible(TRUE), "failed to show the web view")).ok()) return status;
   if (entry.focused) (void)controller.MoveFocus(kMoveFocusProgrammatic);
   return {};
@@ -210,6 +220,9 @@ Status WebViewHost::configure(const PendingWindow& pending) {
 WebViewHost::~WebViewHost() { close(); }
 
 void WebViewHost::close() {
+  // Our registrations go before the engine takes its windows down.
+  if (engine_->drops) engine_->drops->release();
+  engine_->drops.reset();
   if (engine_->controller) (void)engine_->controller->Close();
   engine_->view.reset();
   engine_->controller.reset();

@@ -7,6 +7,7 @@
 
 #include "window/platform.h"
 #include "window/win32/webview2/com_handler.h"
+#include "window/win32/webview2/drop_takeover.h"
 #include "window/win32/webview2/webview2_interfaces.h"
 #include "window/win32/win32_window.h"
 
@@ -20,7 +21,13 @@ struct WebViewEngine {
   webview2::ComPtr<webview2::ICoreWebView2> view;
   std::weak_ptr<WindowState> window;
   std::string windowOrigin;
+  // With file drop on: our drop target on the engine's windows.
+  std::unique_ptr<DropTakeover> drops;
 };
+
+// Posted to the window to take over the drop targets of windows the engine
+// created since the last look (it registers them after creating the window).
+inline constexpr UINT kMsgRescanDropTargets = WM_APP + 3;
 
 // Starts environment creation (runtime_loader.h's createEnvironment; tests
 // hand in an engine of their own).
@@ -60,7 +67,6 @@ Status registerNavigationCheck(const std::shared_ptr<WebViewEngine>& engine);
 Status registerHostScheme(const std::shared_ptr<WebViewEngine>& engine);
 Status registerFocusNotifications(const std::shared_ptr<WebViewEngine>& engine);
 Status subclassWindow(const std::shared_ptr<WebViewEngine>& engine, HWND hwnd);
-void takeOverFileDrops(HWND hwnd, IDropTarget* target);
 
 // What the engine is told to load for a content address: a "data" address
 // loads the text after its first comma; the host scheme's own form

@@ -1,0 +1,307 @@
+#include "scripted_engine.h"
+
+#include <cstdint>
+
+#include "test_support.h"
+
+namespace qovin::win32::test {
+namespace {
+
+using namespace webview2;
+
+constexpr UINT kMsgRunPosted = WM_APP + 40;
+constexpr const wchar_t* kPostedWorkClass = L"Scripted engine completions";
+constexpr const wchar_t* kChildClass = L"Scripted engine page window";
+
+template <typename T>
+T* out(void* arg) {
+  return static_cast<T*>(arg);
+}
+
+int asInt(void* arg) { return static_cast<int>(reinterpret_cast<std::intptr_t>(arg)); }
+
+// The engine's page windows revoke their drop target when they go, as the
+// runtime's do.
+LRESULT CALLBACK childProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_DESTROY) (void)RevokeDragDrop(hwnd);
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+void registerClass(const wchar_t* name, WNDPROC procedure) {
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof(windowClass);
+  windowClass.lpfnWndProc = procedure;
+  windowClass.hInstance = GetModuleHandleW(nullptr);
+  windowClass.lpszClassName = name;
+  RegisterClassExW(&windowClass);  // a second registration fails harmlessly
+}
+
+// Holds a completion handler until its answer is posted and delivered.
+template <typename Handler, typename... Args>
+void completeLater(PostedWork& work, void* handler, Args... args) {
+  auto held = std::make_shared<ComPtr<Handler>>(ComPtr<Handler>::retain(static_cast<Handler*>(handler)));
+  work.post([held, args...] { (*held)->Invoke(args...); });
+}
+
+}  // namespace
+
+PostedWork::PostedWork() {
+  registerClass(kPostedWorkClass, &PostedWork::procedure);
+  window_ = CreateWindowExW(0, kPostedWorkClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                            GetModuleHandleW(nullptr), nullptr);
+  SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+PostedWork::~PostedWork() {
+  SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+  DestroyWindow(window_);
+}
+
+void PostedWork::post(std::function<void()> work) {
+  queue_.push_back(std::move(work));
+  PostMessageW(window_, kMsgRunPosted, 0, 0);
+}
+
+void PostedWork::runOne() {
+  if (queue_.empty()) return;
+  std::function<void()> work = std::move(queue_.front());
+  queue_.pop_front();
+  work();
+}
+
+LRESULT CALLBACK PostedWork::procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kMsgRunPosted) {
+    if (auto* self = reinterpret_cast<PostedWork*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA))) self->runOne();
+    return 0;
+  }
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+ScriptedEngine::ScriptedEngine() {
+  registerClass(kChildClass, childProcedure);
+  environment.answers(ICoreWebView2Environment::iid);
+  controller.answers(ICoreWebView2Controller::iid);
+  controller.answers(ICoreWebView2Controller2::iid);
+  view.answers(ICoreWebView2::iid);
+  view.answers(ICoreWebView2_13::iid);
+  settings.answers(ICoreWebView2Settings::iid);
+  settings.answers(ICoreWebView2Settings5::iid);
+  profile.answers(ICoreWebView2Profile::iid);
+  response.answers(ICoreWebView2WebResourceResponse::iid);
+  dropTarget.answers(IID_IDropTarget);
+  objects_ = {&environment, &controller, &view, &settings, &profile, &response, &dropTarget};
+
+  environment.onCall = [this](int slot, void** a) -> HRESULT {
+    if (slot == 3) {
+      log.push_back("environment.CreateCoreWebView2Controller");
+      parent = static_cast<HWND>(a[0]);
+      // The runtime's page window exists before the controller is handed out.
+      createChildWindow();
+      if (onControllerRequested) onControllerRequested(parent);
+      completeLater<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+          completions, a[1], controllerResult,
+          SUCCEEDED(controllerResult) ? controller.as<ICoreWebView2Controller>() : nullptr);
+      return S_OK;
+    }
+    if (slot == 4) {
+      log.push_back("environment.CreateWebResourceResponse(" + std::to_string(asInt(a[1])) + " " + narrow(a[2]) +
+                    " | " + narrow(a[3]) + ")");
+      *out<void*>(a[4]) = nullptr;
+      if (FAILED(responseResult)) return responseResult;
+      return handOut(response, a[4], "");
+    }
+    return E_NOTIMPL;
+  };
+  scriptController();
+  scriptView();
+  scriptLeafObjects();
+}
+
+ScriptedEngine::~ScriptedEngine() {
+  for (HWND child : childWindows) {
+    if (IsWindow(child)) DestroyWindow(child);
+  }
+}
+
+void ScriptedEngine::scriptController() {
+  controller.onCall = [this](int slot, void** a) -> HRESULT {
+    switch (slot) {
+      case 4: log.push_back("controller.put_IsVisible(" + std::to_string(asInt(a[0])) + ")"); return S_OK;
+      case 6: {
+        const RECT& r = *out<RECT>(a[0]);
+        log.push_back("controller.put_Bounds(" + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+                      std::to_string(r.right) + "," + std::to_string(r.bottom) + ")");
+        return S_OK;
+      }
+      case 12: log.push_back("controller.MoveFocus(" + std::to_string(asInt(a[0])) + ")"); return S_OK;
+      case 15: keep(gotFocus, a[0], "controller.add_GotFocus", a[1]); return S_OK;
+      case 17: keep(lostFocus, a[0], "controller.add_LostFocus", a[1]); return S_OK;
+      case 23: return S_OK;  // parent moved: frequent, not logged
+      case 24:
+        log.push_back("controller.Close");
+        closeController();
+        return S_OK;
+      case 25: return handOut(view, a[0], "controller.get_CoreWebView2");
+      case 27: {
+        const auto color = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(a[0]));
+        log.push_back("controller.put_DefaultBackgroundColor(" + std::to_string(color) + ")");
+        return S_OK;
+      }
+      default: return E_NOTIMPL;
+    }
+  };
+}
+
+void ScriptedEngine::scriptView() {
+  view.onCall = [this](int slot, void** a) -> HRESULT {
+    switch (slot) {
+      case 3: return handOut(settings, a[0], "view.get_Settings");
+      case 4: *out<LPWSTR>(a[0]) = taskString(source); return S_OK;
+      case 5: log.push_back("view.Navigate(" + narrow(a[0]) + ")"); return S_OK;
+      case 6: log.push_back("view.NavigateToString(" + narrow(a[0]) + ")"); return S_OK;
+      case 7: keep(navigation, a[0], "view.add_NavigationStarting", a[1]); return S_OK;
+      case 27:
+        log.push_back("view.AddScriptToExecuteOnDocumentCreated(" + narrow(a[0]) + ")");
+        if (onScriptAdded) onScriptAdded();
+        completeLater<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(completions, a[1], S_OK,
+                                                                                        L"id");
+        return S_OK;
+      case 29:
+        log.push_back("view.ExecuteScript(" + narrow(a[0]) + ")");
+        executedScripts.push_back(narrow(a[0]));
+        if (a[1] != nullptr) {
+          completeLater<ICoreWebView2ExecuteScriptCompletedHandler>(completions, a[1], S_OK, L"null");
+        }
+        return S_OK;
+      case 34: keep(messages, a[0], "view.add_WebMessageReceived", a[1]); return S_OK;
+      case 55: keep(resources, a[0], "view.add_WebResourceRequested", a[1]); return S_OK;
+      case 57:
+        log.push_back("view.AddWebResourceRequestedFilter(" + narrow(a[0]) + " " + std::to_string(asInt(a[1])) + ")");
+        return S_OK;
+      case 59: keep(closeRequest, a[0], "view.add_WindowCloseRequested", a[1]); return S_OK;
+      case 105: return handOut(profile, a[0], "view.get_Profile");
+      default: return E_NOTIMPL;
+    }
+  };
+}
+
+void ScriptedEngine::scriptLeafObjects() {
+  settings.onCall = [this](int slot, void** a) -> HRESULT {
+    const char* names[] = {"", "", "", "", "", "", "", "", "", "", "put_IsStatusBarEnabled", "",
+                           "put_AreDevToolsEnabled", "", "put_AreDefaultContextMenusEnabled", "", "", "",
+                           "put_IsZoomControlEnabled"};
+    const std::string name = slot == 30 ? "put_IsPinchZoomEnabled" : slot < 19 ? names[slot] : "";
+    if (name.empty()) return E_NOTIMPL;
+    log.push_back("settings." + name + "(" + std::to_string(asInt(a[0])) + ")");
+    return S_OK;
+  };
+  profile.onCall = [this](int slot, void** a) -> HRESULT {
+    if (slot != 9) return E_NOTIMPL;
+    log.push_back("profile.put_PreferredColorScheme(" + std::to_string(asInt(a[0])) + ")");
+    return S_OK;
+  };
+  dropTarget.onCall = [this](int slot, void**) -> HRESULT {
+    const char* names[] = {"DragEnter", "DragOver", "DragLeave", "Drop"};
+    if (slot >= 3 && slot <= 6) log.push_back(std::string("engine drop target.") + names[slot - 3]);
+    return S_OK;
+  };
+}
+
+EnvironmentFactory ScriptedEngine::factory() {
+  return [this](const std::optional<std::wstring>& folder, ICoreWebView2EnvironmentOptions* options,
+                ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) -> HRESULT {
+    log.push_back("loader.createEnvironment");
+    dataFolder = folder;
+    LPWSTR text = nullptr;
+    options->get_Language(&text);
+    language = narrow(text);
+    CoTaskMemFree(text);
+    options->get_AdditionalBrowserArguments(&text);
+    arguments = narrow(text);
+    CoTaskMemFree(text);
+    if (onEnvironmentRequested) onEnvironmentRequested();
+    if (FAILED(startResult)) return startResult;
+    completeLater<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+        completions, handler, environmentResult,
+        SUCCEEDED(environmentResult) ? environment.as<ICoreWebView2Environment>() : nullptr);
+    return S_OK;
+  };
+}
+
+HRESULT ScriptedEngine::postWebMessage(const std::optional<std::wstring>& text, const std::wstring& documentUrl) {
+  auto* handler = static_cast<ICoreWebView2WebMessageReceivedEventHandler*>(messages.get());
+  if (handler == nullptr) return E_UNEXPECTED;
+  FakeCom args("web message args", log);
+  args.answers(ICoreWebView2WebMessageReceivedEventArgs::iid);
+  args.onCall = [&](int slot, void** a) -> HRESULT {
+    switch (slot) {
+      case 3: *out<LPWSTR>(a[0]) = taskString(documentUrl); return S_OK;
+      case 5:
+        *out<LPWSTR>(a[0]) = nullptr;
+        if (!text) return E_INVALIDARG;  // the page posted something other than a string
+        *out<LPWSTR>(a[0]) = taskString(*text);
+        return S_OK;
+      default: return E_NOTIMPL;
+    }
+  };
+  const HRESULT hr = handler->Invoke(view.as<ICoreWebView2>(), args.as<ICoreWebView2WebMessageReceivedEventArgs>());
+  if (args.refs != 1) transientLeaks_.push_back("web message args: " + std::to_string(args.refs) + " references");
+  return hr;
+}
+
+HWND ScriptedEngine::createChildWindow() {
+  RECT client{};
+  GetClientRect(parent, &client);
+  HWND child = CreateWindowExW(0, kChildClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, client.right, client.bottom, parent,
+                               nullptr, GetModuleHandleW(nullptr), nullptr);
+  if (child == nullptr) return nullptr;
+  if (FAILED(RegisterDragDrop(child, dropTarget.as<IDropTarget>()))) log.push_back("engine RegisterDragDrop failed");
+  childWindows.push_back(child);
+  return child;
+}
+
+IDropTarget* ScriptedEngine::registeredDropTarget(HWND window) {
+  // OLE keeps the registered target in this window property.
+  return static_cast<IDropTarget*>(GetPropW(window, L"OleDropTargetInterface"));
+}
+
+std::vector<std::string> ScriptedEngine::leaks() const {
+  std::vector<std::string> found = transientLeaks_;
+  for (const FakeCom* object : objects_) {
+    if (object->refs != 1) found.push_back(object->name + ": " + std::to_string(object->refs) + " references");
+  }
+  return found;
+}
+
+void ScriptedEngine::settle() {
+  for (int round = 0; round < 50 && completions.pending() > 0; ++round) pumpMessages();
+}
+
+void ScriptedEngine::keep(ComPtr<IUnknown>& slot, void* handler, const char* what, void* token) {
+  log.push_back(what);
+  slot = ComPtr<IUnknown>::retain(static_cast<IUnknown*>(handler));
+  out<EventRegistrationToken>(token)->value = 1;
+}
+
+HRESULT ScriptedEngine::handOut(FakeCom& object, void* outArg, const std::string& what) {
+  if (!what.empty()) log.push_back(what);
+  ++object.refs;  // the caller owns this reference
+  *out<void*>(outArg) = &object;
+  return S_OK;
+}
+
+void ScriptedEngine::closeController() {
+  // The runtime lets go of the host's handlers and its page windows.
+  gotFocus.reset();
+  lostFocus.reset();
+  navigation.reset();
+  messages.reset();
+  resources.reset();
+  closeRequest.reset();
+  for (HWND child : childWindows) {
+    if (IsWindow(child)) DestroyWindow(child);
+  }
+  childWindows.clear();
+}
+
+}  // namespace qovin::win32::test

@@ -1,0 +1,126 @@
+#pragma once
+
+// A scripted WebView2 engine: plays the runtime behind our own declarations,
+// in a real window, with the runtime's manners rather than kinder ones.
+// - Completions (environment, controller, AddScriptToExecuteOnDocumentCreated,
+//   ExecuteScript) arrive later, from the thread's message loop, never inside
+//   the call that asked for them; the handler is held until then.
+// - Every interface handed out through an out-parameter carries a reference
+//   the caller must release; `leaks()` names every object that is not back
+//   to the engine's own single reference.
+// - Event arguments answer what the real ones answer (a web message's text
+//   and the URL of the document that posted it).
+// - The controller creates a child window with the engine's own drop target,
+//   as the runtime does; `createChildWindow` adds more later.
+// Each call the host makes is written to `log` as "object.Method(arguments)".
+
+#include <windows.h>
+#include <ole2.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fake_com.h"
+#include "window/win32/webview2/web_view_host.h"
+
+namespace qovin::win32::test {
+
+// Runs work from the thread's message loop, one posted message per item, as
+// the engine's own completions arrive. Dropping it drops what never ran.
+class PostedWork {
+ public:
+  PostedWork();
+  ~PostedWork();
+  PostedWork(const PostedWork&) = delete;
+  PostedWork& operator=(const PostedWork&) = delete;
+
+  void post(std::function<void()> work);
+  [[nodiscard]] std::size_t pending() const { return queue_.size(); }
+
+ private:
+  static LRESULT CALLBACK procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  void runOne();
+
+  HWND window_ = nullptr;
+  std::deque<std::function<void()>> queue_;
+};
+
+class ScriptedEngine {
+ public:
+  ScriptedEngine();
+  ~ScriptedEngine();
+  ScriptedEngine(const ScriptedEngine&) = delete;
+  ScriptedEngine& operator=(const ScriptedEngine&) = delete;
+
+  // Stands in for the runtime loader.
+  EnvironmentFactory factory();
+
+  // Raises WebMessageReceived as the engine does for a page's
+  // `chrome.webview.postMessage`: `text` empty means a message that is not a
+  // string; `source` is the URL of the posting document.
+  HRESULT postWebMessage(const std::optional<std::wstring>& text, const std::wstring& source);
+  // A child window of the controller's parent with a drop target of the
+  // engine's own, as the runtime creates for the page.
+  HWND createChildWindow();
+  // The drop target registered on `window` now (what OLE would call).
+  static IDropTarget* registeredDropTarget(HWND window);
+
+  // Objects that are not back to the engine's own reference, as
+  // "name: N references" (empty when none leaked or was over-released).
+  [[nodiscard]] std::vector<std::string> leaks() const;
+  // Runs the completions posted so far and those they post.
+  void settle();
+
+  std::vector<std::string> log;
+  FakeCom environment{"environment", log};
+  FakeCom controller{"controller", log};
+  FakeCom view{"view", log};
+  FakeCom settings{"settings", log};
+  FakeCom profile{"profile", log};
+  FakeCom response{"response", log};
+  FakeCom dropTarget{"engine drop target", log};
+
+  // What the next calls answer.
+  HRESULT startResult = S_OK;
+  HRESULT environmentResult = S_OK;
+  HRESULT controllerResult = S_OK;
+  HRESULT responseResult = S_OK;
+  std::wstring source = L"https://app.ai-qovin.com/chat";
+
+  // Run inside the named call, before its completion is posted.
+  std::function<void()> onEnvironmentRequested;
+  std::function<void(HWND parent)> onControllerRequested;
+  std::function<void()> onScriptAdded;
+
+  // What the host configured.
+  std::optional<std::wstring> dataFolder;
+  std::string language;
+  std::string arguments;
+  HWND parent = nullptr;
+  std::vector<HWND> childWindows;
+  std::vector<std::string> executedScripts;
+  // The handlers the host registered; the engine holds a reference to each
+  // until the controller closes.
+  webview2::ComPtr<IUnknown> gotFocus, lostFocus, navigation, messages, resources, closeRequest;
+
+  PostedWork completions;
+
+ private:
+  void scriptController();
+  void scriptView();
+  void scriptLeafObjects();
+  void keep(webview2::ComPtr<IUnknown>& slot, void* handler, const char* what, void* token);
+  HRESULT handOut(FakeCom& object, void* out, const std::string& what);
+  void closeController();
+
+  // The objects handed to the test's checks, with their own reference.
+  std::vector<const FakeCom*> objects_;
+  // Leaks of event arguments, found when their event returned.
+  std::vector<std::string> transientLeaks_;
+};
+
+}  // namespace qovin::win32::test

@@ -100,7 +100,6 @@ Result<std::unique_ptr<WebViewHost>> WebViewHost::create(WebKitWebContext* conte
 }
 
 WebViewHost::~WebViewHost() {
-  documents_->view = nullptr;
   stopBridge();
   if (view_) g_signal_handlers_disconnect_by_data(view_.get(), this);
 }
@@ -121,6 +120,8 @@ std::string WebViewHost::uri() const {
 void WebViewHost::stopBridge() {
   if (bridgeStopped_) return;
   bridgeStopped_ = true;
+  // The view is on its way out: no answer runs in it any more.
+  documents_->view = nullptr;
   g_signal_handlers_disconnect_by_data(content_.get(), this);
   for (const char* handler : kHandlers) {
     webkit_user_content_manager_unregister_script_message_handler_in_world(content_.get(), handler, kHostWorld);

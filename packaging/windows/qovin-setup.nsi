@@ -16,7 +16,8 @@
 ;
 ; Exit status (silent runs never show a window; these tell what happened):
 ;   0 installed (or uninstalled)
-;   2 stopped by the user or by an error NSIS reports itself
+;   1 cancelled by the user (NSIS's own status)
+;   2 stopped by an error NSIS reports itself
 ;   3 the program is running from the install folder; nothing was changed
 ;   4 installed, but no WebView2 Runtime could be installed: the program will
 ;     not start until one is

@@ -25,14 +25,7 @@ ready_timeout=${QOVIN_DEMO_TIMEOUT:-90}
 
 rm -rf "$state"
 mkdir -p "$state/data"
-pids=()
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill "${pids[i]}" 2>/dev/null || true
-    wait "${pids[i]}" 2>/dev/null || true
-  done
-}
-trap cleanup EXIT
+source "$root/scripts/background-jobs.sh"
 
 bash "$root/scripts/make-test-ca.sh" "$state/certs"
 

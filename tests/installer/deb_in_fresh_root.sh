@@ -27,14 +27,7 @@ in_root() { bash scripts/debian-root.sh run "$target" "$@"; }
 
 rm -rf "$state"
 mkdir -p "$state"
-pids=()
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill "${pids[i]}" 2>/dev/null || true
-    wait "${pids[i]}" 2>/dev/null || true
-  done
-}
-trap cleanup EXIT
+source scripts/background-jobs.sh
 
 passed=0
 failed=0
@@ -124,6 +117,8 @@ for _ in $(seq 900); do
   sleep 0.1
 done
 ready=$(grep -m1 '"kind": "ready"' "$state/reports.jsonl" 2>/dev/null || true)
+# The report leaves before the engine paints what it reports.
+sleep 1
 import -window root "$state/screenshot.png" 2>/dev/null || true
 echo "  page reported: ${ready:-nothing}; screenshot: $state/screenshot.png"
 [ -n "$ready" ] || tail -n 20 "$state/qovin.log"

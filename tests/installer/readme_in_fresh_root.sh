@@ -16,7 +16,6 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
 commands=("$@")
 [ ${#commands[@]} -gt 0 ] || commands=(./run.sh ./test.sh)
-target="$root/build/debian-root/readme-test"
 passed=0
 failed=0
 check() {
@@ -25,13 +24,15 @@ check() {
 
 for command in "${commands[@]}"; do
   started=$(date +%s)
+  name=${command#./}
+  target="$root/build/debian-root/readme-$name"
   bash scripts/debian-root.sh fresh "$target"
   # What a clone holds: the tracked files and new ones not ignored.
   mkdir -p "$target/root/qovin"
   git ls-files -z --cached --others --exclude-standard |
     while IFS= read -r -d '' file; do [ -e "$file" ] && printf '%s\0' "$file"; done |
     tar --null -cf - -T - | tar -xf - -C "$target/root/qovin"
-  log="$root/build/debian-root/readme$(tr -c 'a-z' '-' <<<"${command#./}")log"
+  log="$root/build/debian-root/readme-$name.log"
   echo "Running $command in a fresh Debian root (output: $log)"
   set +e
   bash scripts/debian-root.sh run "$target" bash -c "cd /root/qovin && $command" >"$log" 2>&1
@@ -46,7 +47,7 @@ for command in "${commands[@]}"; do
     cp "$shot" "$root/build/debian-root/readme-run-screenshot.png" 2>/dev/null || true
     check "$command: the screenshot was saved (build/debian-root/readme-run-screenshot.png)" $([ -s "$shot" ]; echo $?)
   fi
+  rm -rf "$target"
 done
-rm -rf "$target"
 echo "fresh root: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

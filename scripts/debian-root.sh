@@ -65,6 +65,9 @@ case "${1:-}" in
     if [ "${QOVIN_ROOT_NAMESPACE:-}" != "inside" ]; then
       QOVIN_ROOT_NAMESPACE=inside exec unshare --mount --propagation private "$0" run "$dir" "$@"
     fi
+    # The root becomes a mount point of its own, as / is on a real machine:
+    # programs inside that change mount propagation (unshare) need that.
+    mount --bind "$dir" "$dir"
     mount -t proc proc "$dir/proc"
     mount -t sysfs sysfs "$dir/sys"
     mount --rbind /dev "$dir/dev"

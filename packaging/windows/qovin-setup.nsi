@@ -149,9 +149,13 @@ SectionEnd
 
 Function .onInit
   SetRegView 64
+  ; /D= has already replaced the default folder when it was given. Compared
+  ; before the scope is chosen: for all users $LOCALAPPDATA names another folder.
+  StrCpy $R2 "custom"
+  ${If} $INSTDIR == "$LOCALAPPDATA\Programs\${PRODUCT_NAME}"
+    StrCpy $R2 "default"
+  ${EndIf}
   Call SelectScope
-  ; /D= has already replaced the default folder when it was given.
-  StrCpy $R2 "$INSTDIR"
   ${If} $AllUsers == 1
     UserInfo::GetAccountType
     Pop $0
@@ -160,12 +164,12 @@ Function .onInit
       SetErrorLevel ${EXIT_NOT_ELEVATED}
       Quit
     ${EndIf}
-    ${If} $R2 == "$LOCALAPPDATA\Programs\${PRODUCT_NAME}"
+    ${If} $R2 == "default"
       StrCpy $INSTDIR "$PROGRAMFILES64\${PRODUCT_NAME}"
     ${EndIf}
   ${EndIf}
   ; An upgrade goes where the installed version is, unless /D says otherwise.
-  ${If} $R2 == "$LOCALAPPDATA\Programs\${PRODUCT_NAME}"
+  ${If} $R2 == "default"
     ReadRegStr $0 SHCTX "${UNINSTALL_KEY}" "InstallLocation"
     ${If} $0 != ""
       StrCpy $INSTDIR $0

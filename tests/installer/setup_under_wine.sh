@@ -119,6 +119,16 @@ check "silent uninstall (exit $status), no window" $([ "$status" -eq 0 ] && [ "$
 setup_checker removed "$WINEPREFIX" --data-kept && removed=0 || removed=1
 check "after the uninstall nothing of ours is left but the data folder" "$removed"
 
+# All users: the switch, in a setup started by an administrator (Wine's user is one).
+run_setup "$setup" /S /ALLUSERS
+setup_checker installed "$WINEPREFIX" "$exe" "$version" --all-users && complete=0 || complete=1
+check "/ALLUSERS: installed silently (exit $status) into Program Files, all-users shortcuts, entry in HKLM" \
+  $([ "$status" -eq 0 ] && [ "$complete" -eq 0 ]; echo $?)
+run_setup "$WINEPREFIX/drive_c/Program Files/QOVIN智能助手/uninstall.exe" /ALLUSERS /S
+setup_checker removed "$WINEPREFIX" --data-kept --all-users && removed=0 || removed=1
+check "/ALLUSERS: its quiet uninstall (exit $status) leaves nothing of ours but the data folder" \
+  $([ "$status" -eq 0 ] && [ "$removed" -eq 0 ]; echo $?)
+
 # --- No runtime: the bootstrapper is fetched and run; then it is found per user.
 fresh_prefix setup-missing
 run_setup "$test_setup" /S

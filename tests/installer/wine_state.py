@@ -160,3 +160,6 @@ class Prefix:
 
     def user_key(self, key):
         return read_hive(os.path.join(self.root, "user.reg")).get(key.lower())
+
+    def machine_key(self, key):
+        return read_hive(os.path.join(self.root, "system.reg")).get(key.lower())

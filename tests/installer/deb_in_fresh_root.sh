@@ -121,7 +121,7 @@ ready=$(grep -m1 '"kind": "ready"' "$state/reports.jsonl" 2>/dev/null || true)
 sleep 1
 import -window root "$state/screenshot.png" 2>/dev/null || true
 echo "  page reported: ${ready:-nothing}; screenshot: $state/screenshot.png"
-[ -n "$ready" ] || tail -n 20 "$state/qovin.log"
+[ -n "$ready" ] || { tail -n 20 "$state/qovin.log"; tail -n 5 "$state/server.log"; }
 check "the installed program shows the demo site, which reports ready" $([ -n "$ready" ]; echo $?)
 check "... through the bridge: version $version and the greeting from C++" \
   $(grep -q "\"appVersion\": \"$version\"" <<<"$ready" && grep -q "greeted from C++" <<<"$ready"; echo $?)

@@ -1,27 +1,41 @@
 #include "app/application.h"
 
 #include "app/own_commands.h"
+#include "bridge/origin_check.h"
 #include "bridge/page_scripts.h"
 #include "window/content_address.h"
 
 namespace qovin {
 
+namespace {
+
+// The address local pages are judged against. Bundled content is served from
+// the host scheme's own origin.
+Url bridgeContentBase(const AppConfig& config) {
+  const auto& contentUrl = config.build.contentUrl;
+  return std::holds_alternative<Url>(contentUrl) ? std::get<Url>(contentUrl) : *Url::parse("https://host.localhost");
+}
+
+}  // namespace
+
 Application::Application(Platform& platform, std::shared_ptr<const AppContext> context, EventPageNames names)
     : platform_(platform),
       context_(std::move(context)),
+      contentBase_(bridgeContentBase(*context_->config)),
       windows_(std::make_shared<WindowTable>(platform)),
       events_(std::make_shared<EventChannel>(windows_, std::move(names),
-                                             std::make_shared<FsScope>(context_->config->allowlist.fsScope))),
+                                             std::make_shared<FsScope>(context_->config->allowlist.fsScope),
+                                             contentBase_)),
       links_(std::make_shared<LinkOpener>(platform, context_->shellScope.openPattern)) {
   dispatcher_ = std::make_unique<BuiltInDispatcher>(platform_, BuiltInServices{context_, windows_, events_, links_});
   BridgeRoutes routes;
   routes.ownCommands = handleOwnCommand;
   routes.builtIns = [this](std::string module, CommandCall call) { dispatcher_->dispatch(module, std::move(call)); };
-  const auto& contentUrl = context_->config->build.contentUrl;
-  // Bundled content is served from the host scheme's own origin.
-  Url base = std::holds_alternative<Url>(contentUrl) ? std::get<Url>(contentUrl) : *Url::parse("https://host.localhost");
-  receiver_ = std::make_unique<BridgeReceiver>(std::move(base), context_->config->security.remoteAccess, windows_,
-                                               std::move(routes));
+  // Every document sends the page-load signal first: what the host kept for
+  // the window's previous document ends there.
+  routes.documentStarted = [events = events_](const std::string& label) { events->documentStarted(label); };
+  receiver_ = std::make_unique<BridgeReceiver>(contentBase_,
+                                               context_->config->security.remoteAccess, windows_, std::move(routes));
 }
 
 Result<std::unique_ptr<Application>> Application::start(Platform& platform, AppContext context) {
@@ -71,11 +85,14 @@ void Application::onWindowEvent(const std::string& label, WindowEvent& event) {
   }
 }
 
-void Application::onPageMessage(const std::string& label, std::string text) {
-  if (NativeWindow* window = windows_->find(label)) receiver_->receive(*window, text);
+void Application::onPageMessage(const std::string& label, const std::string& senderUrl, std::string text) {
+  if (NativeWindow* window = windows_->find(label)) receiver_->receive(*window, senderUrl, text);
 }
 
-void Application::onExternalNavigation(const std::string& /*label*/, const std::string& url) {
+void Application::onExternalNavigation(const std::string& /*label*/, const std::string& url,
+                                       const std::string& documentUrl) {
+  // Only a local page may send the user to the mail or phone program.
+  if (!isLocalAddress(contentBase_, documentUrl)) return;
   // Only mail and phone addresses leave the program, and only within the
   // shell-open scope: a page must not start any other handler. Nobody waits
   // for the outcome, so a refusal or a failure is simply dropped.

@@ -28,8 +28,8 @@ class Application : public WindowListener {
   int run() { return platform_.runLoop(); }
 
   void onWindowEvent(const std::string& label, WindowEvent& event) override;
-  void onPageMessage(const std::string& label, std::string text) override;
-  void onExternalNavigation(const std::string& label, const std::string& url) override;
+  void onPageMessage(const std::string& label, const std::string& senderUrl, std::string text) override;
+  void onExternalNavigation(const std::string& label, const std::string& url, const std::string& documentUrl) override;
 
   [[nodiscard]] const EventPageNames& eventPageNames() const { return events_->pageNames(); }
   [[nodiscard]] WindowTable& windows() { return *windows_; }
@@ -40,6 +40,7 @@ class Application : public WindowListener {
 
   Platform& platform_;
   std::shared_ptr<const AppContext> context_;
+  Url contentBase_;  // the address local pages are judged against
   std::shared_ptr<WindowTable> windows_;
   std::shared_ptr<EventChannel> events_;
   std::shared_ptr<LinkOpener> links_;

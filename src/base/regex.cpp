@@ -24,7 +24,8 @@ Result<Regex> Regex::compile(std::string_view pattern) {
   UErrorCode status = U_ZERO_ERROR;
   auto compiled = std::make_shared<Compiled>();
   compiled->pattern = api.regexOpen(reinterpret_cast<const UChar*>(utf16.data()),
-                                    static_cast<int32_t>(utf16.size()), 0, &parseError, &status);
+                                    static_cast<int32_t>(utf16.size()), UREGEX_UNIX_LINES, &parseError,
+                                    &status);
   if (U_FAILURE(status)) {
     return Error("invalid regular expression " + std::string(pattern) + ": " + api.errorName(status) +
                  " at offset " + std::to_string(parseError.offset));

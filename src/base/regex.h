@@ -9,7 +9,9 @@
 namespace qovin {
 
 // A compiled regular expression with ICU semantics: case-sensitive, "." does
-// not match a line feed, \w is the UTS #18 word class. Thread-safe.
+// not match a line feed and matches every other character (carriage return,
+// U+2028 and the other line ends included), \w is the UTS #18 word class.
+// Thread-safe.
 class Regex {
  public:
   static Result<Regex> compile(std::string_view pattern);

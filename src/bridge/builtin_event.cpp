@@ -38,15 +38,17 @@ Result<DecodedOperation> decodeEventOperation(const nlohmann::json& message, con
   auto event = decodeEventName(message);
   if (!event.ok()) return event.error();
   auto events = services.events;
+  // Decoded on the main thread as the call arrives: the caller's document.
+  const DocumentNumber document = events->currentDocument(callerLabel);
 
   if (name.value() == "listen") {
     auto label = decodeWindowLabel(message);
     if (!label.ok()) return label.error();
     auto handler = json::requiredU64(message, "handler");
     if (!handler.ok()) return handler.error();
-    return DecodedOperation(Operation{[events, callerLabel, event = event.value(), label = label.value(),
+    return DecodedOperation(Operation{[events, callerLabel, document, event = event.value(), label = label.value(),
                                        handler = handler.value()]() -> OperationResult {
-      auto id = events->listen(callerLabel, event, label, handler);
+      auto id = events->listen(callerLabel, document, event, label, handler);
       if (!id.ok()) return id.error();
       return nlohmann::ordered_json(id.value());
     }});
@@ -55,8 +57,8 @@ Result<DecodedOperation> decodeEventOperation(const nlohmann::json& message, con
     auto id = json::requiredU32(message, "eventId");
     if (!id.ok()) return id.error();
     return DecodedOperation(
-        Operation{[events, callerLabel, event = event.value(), id = id.value()]() -> OperationResult {
-          Status removed = events->unlisten(callerLabel, event, id);
+        Operation{[events, callerLabel, document, event = event.value(), id = id.value()]() -> OperationResult {
+          Status removed = events->unlisten(callerLabel, document, event, id);
           if (!removed.ok()) return removed.error();
           return nullAnswer();
         }});

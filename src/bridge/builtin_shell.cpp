@@ -6,7 +6,7 @@ namespace qovin {
 
 Result<DecodedOperation> decodeShellOperation(const nlohmann::json& message, const BuiltInServices& services,
                                               const std::string&) {
-  auto name = decodeOperationName(message, "ShellCmd", {"execute", "stdinWrite", "killChild", "open"});
+  auto name = decodeOperationName(message, "ShellCmd", {"open", "execute", "stdinWrite", "killChild"});
   if (!name.ok()) return name.error();
   if (name.value() != "open") return DecodedOperation(RefusedOperation{"shell > execute or shell > sidecar"});
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -87,11 +88,9 @@ Result<ManageRequest> decodeManage(const nlohmann::json& message) {
   if (data == message.end()) return Error(json::missingField("data"));
   if (!data->is_object()) return Error(json::invalidType(*data, "struct WindowManage"));
 
+  // The query comes first: a refused type is refused whatever else the
+  // request holds, as a refused operation is before its fields are read.
   ManageRequest request{};
-  if (const auto label = data->find("label"); label != data->end() && !label->is_null()) {
-    if (!label->is_string()) return Error(json::invalidType(*label, "a string"));
-    request.label = label->get<std::string>();
-  }
   const auto cmd = data->find("cmd");
   if (cmd == data->end()) return Error(json::missingField("cmd"));
   if (!cmd->is_object()) return Error(json::invalidType(*cmd, "internally tagged enum WindowManagerCmd"));
@@ -99,13 +98,14 @@ Result<ManageRequest> decodeManage(const nlohmann::json& message) {
   if (type == cmd->end()) return Error(json::missingField("type"));
   if (!type->is_string()) return Error(json::invalidType(*type, "variant identifier"));
   const auto& name = type->get_ref<const std::string&>();
-  for (const auto& query : kQueries) {
-    if (query.name == name) {
-      request.query = query.query;
-      return request;
-    }
+  const auto known = std::find_if(kQueries.begin(), kQueries.end(), [&](const QueryType& q) { return q.name == name; });
+  if (known == kQueries.end()) return Error(json::unknownVariant(name, queryNames()));
+  request.query = known->query;
+  if (const auto label = data->find("label"); label != data->end() && !label->is_null()) {
+    if (!label->is_string()) return Error(json::invalidType(*label, "a string"));
+    request.label = label->get<std::string>();
   }
-  return Error(json::unknownVariant(name, queryNames()));
+  return request;
 }
 
 }  // namespace

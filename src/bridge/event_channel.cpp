@@ -5,6 +5,7 @@
 #include "base/json_writer.h"
 #include "base/path_text.h"
 #include "base/random_id.h"
+#include "bridge/origin_check.h"
 
 namespace qovin {
 namespace {
@@ -19,21 +20,7 @@ Status evaluateIn(WindowTable& table, const std::string& label, const std::strin
   return window->evaluateScript(script);
 }
 
-// Runs `script` in the window's page and then `alsoOnMainThread`, both in
-// one main-thread step: the host's record of the page's listeners changes
-// together with the page's own store, so no window event handled on the
-// main thread ever sees the two disagree.
-Status evaluateFromAnyThread(WindowTable& windows, const std::string& label, std::string script,
-                             const std::function<void()>& alsoOnMainThread) {
-  auto ran = windows.onMainThread<bool>([&](WindowTable& table) -> Result<bool> {
-    Status status = evaluateIn(table, label, script);
-    if (!status.ok()) return status.error();
-    alsoOnMainThread();
-    return true;
-  });
-  if (!ran.ok()) return ran.error();
-  return {};
-}
+constexpr const char* kDocumentGone = "the page that asked for the listener has been replaced by another document";
 
 // Payloads the host builds keep their fields in the documented order.
 using Json = nlohmann::ordered_json;
@@ -78,27 +65,57 @@ bool EventChannel::hasListener(const std::string& label, const ListenerTable::Ke
   return found != tables_.end() && found->second->has(key);
 }
 
-Result<std::uint32_t> EventChannel::listen(const std::string& callerLabel, const std::string& event,
-                                           const std::optional<std::string>& windowLabel, std::uint64_t handler) {
+void EventChannel::documentStarted(const std::string& label) {
+  ++documents_[label];
+  std::lock_guard lock(tablesMutex_);
+  tables_.erase(label);
+}
+
+DocumentNumber EventChannel::currentDocument(const std::string& label) const {
+  const auto found = documents_.find(label);
+  return found == documents_.end() ? 0 : found->second;
+}
+
+Result<bool> EventChannel::changeListeners(const std::string& callerLabel, DocumentNumber document,
+                                           const std::string& script, const std::function<void()>& record) {
+  // The page's store and the host's record change in one main-thread step,
+  // so no window event handled on the main thread ever sees them disagree,
+  // and a window that ends meanwhile never keeps a record for a closed page.
+  return windows_->onMainThread<bool>([&](WindowTable& table) -> Result<bool> {
+    if (currentDocument(callerLabel) != document) return false;
+    Status status = evaluateIn(table, callerLabel, script);
+    if (!status.ok()) return status.error();
+    record();
+    return true;
+  });
+}
+
+Result<std::uint32_t> EventChannel::listen(const std::string& callerLabel, DocumentNumber document,
+                                           const std::string& event, const std::optional<std::string>& windowLabel,
+                                           std::uint64_t handler) {
   auto id = randomU32();
   if (!id.ok()) return id.error();
   // The page learns of the listener before the host records it and before
   // the reply carrying its identifier, so an event can never find the host
-  // table ahead of the page's store. Both happen in one main-thread step, so
-  // a window that ends meanwhile never keeps a record for a closed page.
-  Status registered =
-      evaluateFromAnyThread(*windows_, callerLabel, buildListenScript(names_, event, windowLabel, id.value(), handler),
-                            [&] { tableFor(callerLabel, true)->add({windowLabel, event}, id.value()); });
+  // table ahead of the page's store.
+  auto registered = changeListeners(callerLabel, document,
+                                    buildListenScript(names_, event, windowLabel, id.value(), handler),
+                                    [&] { tableFor(callerLabel, true)->add({windowLabel, event}, id.value()); });
   if (!registered.ok()) return registered.error();
+  if (!registered.value()) return Error(kDocumentGone);
   return id.value();
 }
 
-Status EventChannel::unlisten(const std::string& callerLabel, const std::string& event, std::uint32_t listenerId) {
+Status EventChannel::unlisten(const std::string& callerLabel, DocumentNumber document, const std::string& event,
+                              std::uint32_t listenerId) {
   // The host side finds the identifier under any event name. A close
   // request right after the page dropped its handler must not be held open.
-  return evaluateFromAnyThread(*windows_, callerLabel, buildUnlistenScript(names_, event, listenerId), [&] {
+  // For a page that is gone there is nothing left to remove.
+  auto removed = changeListeners(callerLabel, document, buildUnlistenScript(names_, event, listenerId), [&] {
     if (auto table = tableFor(callerLabel, false)) table->removeId(listenerId);
   });
+  if (!removed.ok()) return removed.error();
+  return {};
 }
 
 Status EventChannel::emit(const std::string& callerLabel, const std::string& event,
@@ -133,10 +150,20 @@ Status EventChannel::deliver(WindowTable& table, Targets targets, const std::opt
         break;
     }
     if (!chosen) continue;
-    Status status = evaluateIn(table, label, script);
+    NativeWindow* window = table.find(label);
+    if (window == nullptr) return Error(kWebviewNotFound);
+    // A window that has moved on to another site keeps the host's events to
+    // itself: a foreign document could plant records in the page's store.
+    if (!showsLocalDocument(*window)) continue;
+    Status status = window->evaluateScript(script);
     if (!status.ok()) return status;
   }
   return {};
+}
+
+bool EventChannel::showsLocalDocument(NativeWindow& window) const {
+  auto address = window.currentUrl();
+  return address.ok() && isLocalAddress(contentBase_, address.value());
 }
 
 void EventChannel::emitForWindow(const std::string& label, const std::string& event, const std::string& payloadJson) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.h"
+#include "base/url.h"
 #include "bridge/event_scripts.h"
 #include "bridge/fs_scope.h"
 #include "window/window_event.h"
@@ -35,18 +37,39 @@ class ListenerTable {
   std::map<Key, std::set<std::uint32_t>> keys_;
 };
 
+// Which of the documents a window has shown a call came from; counts up with
+// every document that starts in the window.
+using DocumentNumber = std::uint64_t;
+
 // Named events between the host and pages, and between pages.
+//
+// What the host records for a page lives as long as the page's document: a
+// new document in a window starts with an empty listener table (a page that
+// reloads cannot unlisten what the old one registered, and a close listener
+// left behind would keep the window open for good). Nothing is delivered
+// into a document whose address is not local.
 class EventChannel {
  public:
-  EventChannel(std::shared_ptr<WindowTable> windows, EventPageNames names, std::shared_ptr<FsScope> fsScope)
-      : windows_(std::move(windows)), names_(std::move(names)), fsScope_(std::move(fsScope)) {}
+  EventChannel(std::shared_ptr<WindowTable> windows, EventPageNames names, std::shared_ptr<FsScope> fsScope,
+               Url contentBase)
+      : windows_(std::move(windows)), names_(std::move(names)), fsScope_(std::move(fsScope)),
+        contentBase_(std::move(contentBase)) {}
 
   [[nodiscard]] const EventPageNames& pageNames() const noexcept { return names_; }
 
+  // Main thread: a new document started in the window; its table is emptied.
+  void documentStarted(const std::string& label);
+  // Main thread: the window's current document, to pass to listen/unlisten
+  // when its call is received.
+  [[nodiscard]] DocumentNumber currentDocument(const std::string& label) const;
+
   // Page operations; run on task-pool threads (or the main thread).
-  Result<std::uint32_t> listen(const std::string& callerLabel, const std::string& event,
+  // `document` is the caller's document when its call arrived: once another
+  // has started in the window, listen refuses and unlisten does nothing.
+  Result<std::uint32_t> listen(const std::string& callerLabel, DocumentNumber document, const std::string& event,
                                const std::optional<std::string>& windowLabel, std::uint64_t handler);
-  Status unlisten(const std::string& callerLabel, const std::string& event, std::uint32_t listenerId);
+  Status unlisten(const std::string& callerLabel, DocumentNumber document, const std::string& event,
+                  std::uint32_t listenerId);
   Status emit(const std::string& callerLabel, const std::string& event, const std::optional<std::string>& windowLabel,
               const nlohmann::json& payload);
 
@@ -63,14 +86,22 @@ class EventChannel {
   Status deliver(WindowTable& table, Targets targets, const std::optional<std::string>& targetLabel,
                  const std::string& event, const std::string& sourceLabel, const std::string& payloadJson);
   std::shared_ptr<ListenerTable> tableFor(const std::string& label, bool create);
+  // Main thread: runs `script` in the caller's page and then `record`, in one
+  // main-thread step, unless another document has started there meanwhile
+  // (then neither runs and the answer is false).
+  Result<bool> changeListeners(const std::string& callerLabel, DocumentNumber document, const std::string& script,
+                               const std::function<void()>& record);
+  [[nodiscard]] bool showsLocalDocument(NativeWindow& window) const;
   void emitForWindow(const std::string& label, const std::string& event, const std::string& payloadJson);
   void windowDestroyed(const std::string& label);
 
   std::shared_ptr<WindowTable> windows_;
   EventPageNames names_;
   std::shared_ptr<FsScope> fsScope_;
+  Url contentBase_;
   mutable std::mutex tablesMutex_;
   std::map<std::string, std::shared_ptr<ListenerTable>> tables_;
+  std::map<std::string, DocumentNumber> documents_;  // main thread only
 };
 
 }  // namespace qovin

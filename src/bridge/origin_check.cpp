@@ -27,6 +27,11 @@ bool isSameOrigin(const Url& contentBase, const Url& page) {
          contentBase.effectivePort() == page.effectivePort();
 }
 
+bool isLocalAddress(const Url& contentBase, const std::string& address) {
+  const std::optional<Url> page = Url::parse(address);
+  return page && isSameOrigin(contentBase, *page);
+}
+
 RemoteAccessList::Verdict RemoteAccessList::judge(const Url& contentBase, const std::string& label,
                                                   const std::string& currentUrl) const {
   const std::optional<Url> page = Url::parse(currentUrl);

@@ -1,5 +1,8 @@
 #include "bridge/receiver.h"
 
+#include <algorithm>
+#include <array>
+
 #include "base/json_writer.h"
 #include "bridge/invoke_payload.h"
 
@@ -9,14 +12,23 @@ namespace {
 constexpr std::string_view kPluginPrefix = "plugin:";
 constexpr const char* kNotAllowedByScope = "Not allowed by the scope";
 
-// "plugin:a|b" names plugin "a": every "plugin:" is removed, then the name
-// ends at the first "|".
-std::string pluginName(std::string command) {
-  for (auto at = command.find(kPluginPrefix); at != std::string::npos; at = command.find(kPluginPrefix)) {
-    command.erase(at, kPluginPrefix.size());
+// "plugin:a|b" names plugin "a": the occurrences of "plugin:" are removed in
+// one left-to-right pass (so "plugplugin:in:" leaves "plugin:"), then the
+// name ends at the first "|". Linear in the length of the command.
+std::string pluginName(std::string_view command) {
+  std::string name;
+  name.reserve(command.size());
+  for (std::size_t from = 0;;) {
+    const auto at = command.find(kPluginPrefix, from);
+    name.append(command.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
+    if (at == std::string_view::npos) break;
+    from = at + kPluginPrefix.size();
   }
-  return command.substr(0, command.find('|'));
+  return name.substr(0, name.find('|'));
 }
+
+// The rules that let a non-local page in; empty for a local one.
+using ApplyingRules = std::vector<RemoteAccessRule>;
 
 }  // namespace
 
@@ -29,7 +41,7 @@ BridgeReceiver::BridgeReceiver(Url contentBase, std::vector<RemoteAccessRule> re
     : contentBase_(std::move(contentBase)), remoteAccess_(std::move(remoteAccess)), runner_(std::move(runner)),
       routes_(std::move(routes)) {}
 
-void BridgeReceiver::receive(NativeWindow& window, std::string_view text) {
+void BridgeReceiver::receive(NativeWindow& window, const std::string& senderUrl, std::string_view text) {
   auto decoded = decodeInvokePayload(text);
   if (!decoded.ok()) {
     // No reply: the page's promise stays pending, and the console says why.
@@ -40,6 +52,7 @@ void BridgeReceiver::receive(NativeWindow& window, std::string_view text) {
 
   // Every page may signal that it loaded, local or not.
   if (payload.cmd == kPageLoadCommand) {
+    if (routes_.documentStarted) routes_.documentStarted(window.label());
     if (auto url = pageLoadUrl(payload.args)) {
       for (const auto& hook : routes_.pageLoadHooks) hook(window.label(), *url);
     }
@@ -49,19 +62,29 @@ void BridgeReceiver::receive(NativeWindow& window, std::string_view text) {
   CommandCall call{window.label(), std::move(payload.cmd), std::move(payload.args),
                    ReplyTarget(runner_, window.label(), payload.callback, payload.error)};
 
-  auto currentUrl = window.currentUrl();
-  const auto verdict =
-      remoteAccess_.judge(contentBase_, window.label(), currentUrl.ok() ? currentUrl.value() : std::string());
-  if (const auto* refused = std::get_if<RemoteAccessList::Refused>(&verdict)) {
-    std::move(call.reply).reject(refused->text);
-    return;
+  // The posting document is judged first, so a refusal names the page that
+  // asked; then the window's current document, unless it is the same one.
+  auto current = window.currentUrl();
+  const std::string currentUrl = current.ok() ? current.value() : std::string();
+  ApplyingRules applying;
+  const std::size_t addressCount = currentUrl == senderUrl ? 1 : 2;
+  const std::array<const std::string*, 2> addresses{&senderUrl, &currentUrl};
+  for (std::size_t i = 0; i < addressCount; ++i) {
+    const std::string* address = addresses[i];
+    const auto verdict = remoteAccess_.judge(contentBase_, window.label(), *address);
+    if (const auto* refused = std::get_if<RemoteAccessList::Refused>(&verdict)) {
+      std::move(call.reply).reject(refused->text);
+      return;
+    }
+    if (const auto* allowed = std::get_if<RemoteAccessList::Allowed>(&verdict)) applying.push_back(allowed->rule);
   }
-  const auto* allowed = std::get_if<RemoteAccessList::Allowed>(&verdict);
 
   if (payload.hostModule) {
-    if (allowed != nullptr && !allowed->rule.enableBuiltInOperations) {
-      std::move(call.reply).reject(kNotAllowedByScope);
-      return;
+    for (const auto& rule : applying) {
+      if (!rule.enableBuiltInOperations) {
+        std::move(call.reply).reject(kNotAllowedByScope);
+        return;
+      }
     }
     routes_.builtIns(std::move(*payload.hostModule), std::move(call));
     return;
@@ -69,9 +92,8 @@ void BridgeReceiver::receive(NativeWindow& window, std::string_view text) {
 
   if (call.command.starts_with(kPluginPrefix)) {
     const std::string name = pluginName(call.command);
-    if (allowed != nullptr) {
-      const auto& plugins = allowed->rule.plugins;
-      if (std::find(plugins.begin(), plugins.end(), name) == plugins.end()) {
+    for (const auto& rule : applying) {
+      if (std::find(rule.plugins.begin(), rule.plugins.end(), name) == rule.plugins.end()) {
         std::move(call.reply).reject(kNotAllowedByScope);
         return;
       }

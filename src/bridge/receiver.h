@@ -19,6 +19,8 @@ struct BridgeRoutes {
   std::function<void(CommandCall)> ownCommands;
   std::function<void(std::string module, CommandCall)> builtIns;
   std::vector<std::function<void(const std::string& label, const std::string& url)>> pageLoadHooks;
+  // A new document announced itself in the window (its page-load signal).
+  std::function<void(const std::string& label)> documentStarted;
 };
 
 // Receives the texts a page posts: decodes them, judges the page's origin and
@@ -28,7 +30,11 @@ class BridgeReceiver {
   BridgeReceiver(Url contentBase, std::vector<RemoteAccessRule> remoteAccess, std::shared_ptr<ScriptRunner> runner,
                  BridgeRoutes routes);
 
-  void receive(NativeWindow& window, std::string_view text);
+  // `senderUrl` is the address of the document that posted `text`. A call
+  // passes the origin check only when both that document and the one the
+  // window shows now pass it: a foreign document that posts and then moves
+  // the window to a local address is not taken for a local one.
+  void receive(NativeWindow& window, const std::string& senderUrl, std::string_view text);
 
  private:
   Url contentBase_;

@@ -47,12 +47,17 @@ class WindowListener {
   // `event` is mutable so a close request's keep-open signal can be set.
   virtual void onWindowEvent(const std::string& label, WindowEvent& event) = 0;
   // A text the page posted on the native message channel (never one of the
-  // web view layer's own mouse texts, which the backend consumes).
-  virtual void onPageMessage(const std::string& label, std::string text) = 0;
-  // The page tried to navigate to `url`, an address the web engine does not
-  // load itself (mailto:, tel: or another non-web scheme). The backend kept
-  // the view where it was; the core decides whether the desktop opens it.
-  virtual void onExternalNavigation(const std::string& label, const std::string& url) = 0;
+  // web view layer's own mouse texts, which the backend consumes), with the
+  // address of the document that posted it as the engine reported it. That
+  // document may already be gone: the view's own address can name the next.
+  virtual void onPageMessage(const std::string& label, const std::string& senderUrl, std::string text) = 0;
+  // The top document at `documentUrl` tried to navigate to `url`, an address
+  // the web engine does not load itself (mailto:, tel: or another non-web
+  // scheme). The backend kept the view where it was and reports only the top
+  // document's own navigations, never a frame's; the core decides whether
+  // the desktop opens it.
+  virtual void onExternalNavigation(const std::string& label, const std::string& url,
+                                    const std::string& documentUrl) = 0;
 };
 
 // Runs work off the main thread. Thread-safe.

@@ -251,6 +251,38 @@ def check_page_closes_after_navigation(session):
     assert status == 0, f"exit status {status} after the page's own close"
 
 
+def check_reload_ends_a_held_close(session):
+    program = session.open("reload-held.html")
+    try:
+        assert session.wait_report("reloaded"), f"the page never reloaded: {session.read_reports()}"
+        session.wmctrl("-c", "QOVIN")
+        status = finish(program)
+        assert status == 0, f"exit status {status}: the old document's close listener still held the window"
+    finally:
+        finish(program, 0)
+
+
+def check_foreign_document_gets_no_window_events(session):
+    program = session.open("foreign-listeners.html")
+    try:
+        assert session.wait_report("listening"), f"the app's page never listened: {session.read_reports()}"
+        planted = session.wait_report("planted")
+        assert planted and planted["store"] and planted["selfTest"], f"the foreign page could not plant: {planted}"
+        session.wmctrl("-r", "QOVIN", "-e", "0,40,40,900,650")
+        session.wmctrl("-a", "QOVIN")
+        # Nothing to wait for: look after a margin, and once more after it.
+        for _ in range(2):
+            time.sleep(1.5)
+            leaked = [r for r in session.read_reports() if r.get("kind") == "leaked"]
+            assert not leaked, f"window events reached the foreign document: {leaked}"
+        assert session.records_seen() == [], f"the foreign page launched {session.records_seen()}"
+        session.wmctrl("-c", "QOVIN")
+        status = finish(program)
+        assert status == 0, f"exit status {status} after the close request"
+    finally:
+        finish(program, 0)
+
+
 def check_mail_and_phone_links_go_to_the_desktop(session):
     program = session.open("links.html")
     try:
@@ -340,6 +372,8 @@ CHECKS = [
     check_foreign_frame_cannot_reach_host,
     check_page_closes_after_navigation,
     check_mail_and_phone_links_go_to_the_desktop,
+    check_reload_ends_a_held_close,
+    check_foreign_document_gets_no_window_events,
     check_blank_link_goes_to_the_desktop,
     check_other_origin_is_refused_but_may_signal_load,
     check_cookie_and_storage_survive_a_restart,

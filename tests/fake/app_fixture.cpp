@@ -14,7 +14,7 @@ FakeWindow& AppFixture::mainWindow() { return static_cast<FakeWindow&>(*app_->wi
 
 std::vector<std::string> AppFixture::send(const std::string& text) {
   mainWindow().clearScripts();
-  app_->onPageMessage("main", text);
+  app_->onPageMessage("main", mainWindow().state().currentUrl, text);
   platform_.settle();
   return mainWindow().scripts();
 }

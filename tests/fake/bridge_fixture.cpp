@@ -20,14 +20,19 @@ void BridgeFixture::rebuildReceiver() {
     builtInCalls_.emplace_back(module, call.args);
     std::move(call.reply).resolve("built-in " + module);
   };
+  routes.documentStarted = [this](const std::string& label) { documentStarts_.push_back(label); };
   routes.pageLoadHooks.push_back(
       [this](const std::string& label, const std::string& url) { pageLoads_.emplace_back(label, url); });
   receiver_ = std::make_unique<BridgeReceiver>(*Url::parse(kBase), remoteAccess_, table_, std::move(routes));
 }
 
 std::vector<std::string> BridgeFixture::send(const std::string& text) {
+  return sendFrom(window_->state().currentUrl, text);
+}
+
+std::vector<std::string> BridgeFixture::sendFrom(const std::string& senderUrl, const std::string& text) {
   window_->clearScripts();
-  receiver_->receive(*window_, text);
+  receiver_->receive(*window_, senderUrl, text);
   platform_.settle();
   return window_->scripts();
 }

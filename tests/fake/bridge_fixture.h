@@ -24,6 +24,8 @@ class BridgeFixture : public ::testing::Test {
   FakeWindow& window() { return *window_; }
   // Sends `text` as the page, then returns the scripts the page was given.
   std::vector<std::string> send(const std::string& text);
+  // The same, posted by the document at `senderUrl` whatever the window shows.
+  std::vector<std::string> sendFrom(const std::string& senderUrl, const std::string& text);
   // Sends and expects exactly one reply script; returns it read back.
   PageReply sendExpectingReply(const std::string& text);
 
@@ -32,6 +34,7 @@ class BridgeFixture : public ::testing::Test {
   FakeWindow* window_ = nullptr;
   std::vector<std::pair<std::string, nlohmann::json>> builtInCalls_;  // module, args
   std::vector<std::pair<std::string, std::string>> pageLoads_;       // label, url
+  std::vector<std::string> documentStarts_;                          // label
   std::vector<RemoteAccessRule> remoteAccess_;
   std::unique_ptr<BridgeReceiver> receiver_;
 

@@ -27,7 +27,7 @@ std::vector<std::string> FuzzApp::send(const std::string& currentUrl, const std:
   auto& window = static_cast<fake::FakeWindow&>(*app_->windows().find("main"));
   window.state().currentUrl = currentUrl;
   window.clearScripts();
-  app_->onPageMessage("main", text);
+  app_->onPageMessage("main", currentUrl, text);
   platform_.settle();
   if (mainWindowGone()) return {};
   return window.scripts();

@@ -38,7 +38,19 @@ var document = {
 var window = { webkit: { messageHandlers: {
   qovinText: { postMessage: function (value) { posted.push(value); } },
   qovinClose: { postMessage: function () {} },
+  qovinLink: { postMessage: function (value) { links.push(value); } },
 } } };
+var links = [];
+// An element chain for clicks: each node knows its parent and which
+// selector it matches, as the DOM's do.
+function element(tag, parent, href) {
+  return { parentElement: parent, href: href, matches: function (s) { return s === tag; } };
+}
+function click(target) {
+  links = [];
+  (listeners.click || []).forEach(function (listener) { listener({ target: target }); });
+  return JSON.stringify(links);
+}
 function send(text) {
   posted = [];
   document.dispatchEvent(new CustomEvent('__qovin_text__', { detail: text, cancelable: true }));
@@ -109,6 +121,28 @@ TEST_F(RelayScriptTest, OnlyTheRelaysOwnFormIsRead) {
   const auto relayed = readRelayedText(evaluate("['https://localhost/app', 'text']").get());
   ASSERT_TRUE(relayed.has_value());
   EXPECT_EQ(relayed->text, "text");
+}
+
+TEST_F(RelayScriptTest, ClicksOnMailAndPhoneLinksAreReportedWithTheDocument) {
+  struct Case {
+    const char* target;  // built from element(tag, parent, href)
+    const char* reported;
+  };
+  const Case cases[] = {
+      {"element('a', null, 'mailto:ann@example.com')", R"([["https://localhost/app","mailto:ann@example.com"]])"},
+      {"element('a', null, 'TEL:5550100')", R"([["https://localhost/app","TEL:5550100"]])"},
+      // The click lands on something inside the link.
+      {"element('span', element('a', null, 'tel:1'), undefined)", R"([["https://localhost/app","tel:1"]])"},
+      // Web links and clicks outside any link are not the host's business;
+      // the walk stops at the first link.
+      {"element('a', null, 'https://example.com/')", "[]"},
+      {"element('div', null, undefined)", "[]"},
+      {"element('a', element('a', null, 'mailto:outer@example.com'), 'https://inner.example/')", "[]"},
+  };
+  for (const auto& c : cases) {
+    const auto posted = evaluate(std::string("click(") + c.target + ")");
+    EXPECT_EQ(takeGString(jsc_value_to_string(posted.get())), c.reported) << c.target;
+  }
 }
 
 }  // namespace

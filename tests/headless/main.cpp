@@ -29,8 +29,10 @@ Input:
   {"window": "main", "query": "scripts"}
       answers {"window": "main", "scripts": [...]}, the list --print-scripts
       prints, as this run installs it.
-  {"window": "main", "url": "<current URL>", "text": "<text the page posted>"}
-      delivers a page text; the window shows <current URL> from now on.
+  {"window": "main", "url": "<current URL>", "sender": "<URL>", "text": "<text the page posted>"}
+      delivers a page text; the window shows <current URL> from now on
+      ("url" is optional). "sender", also optional, is the address of the
+      document that posted the text; without it, the current URL.
   {"window": "main", "event": "<name>", ...} raises a window event:
       "resized" with "width", "height"; "moved" with "x", "y";
       "close-requested"; "focused" with "focused" (true or false);
@@ -101,7 +103,9 @@ void handleLine(qovin::Application& app, LineWriter& out, const std::string& tex
     }
     if (line.contains("text")) {
       if (line.contains("url")) window->state().currentUrl = line["url"].get<std::string>();
-      app.onPageMessage(label, line["text"].get<std::string>());
+      // The posting document is the one shown unless the line names another.
+      const std::string sender = line.contains("sender") ? line["sender"].get<std::string>() : window->state().currentUrl;
+      app.onPageMessage(label, sender, line["text"].get<std::string>());
       return;
     }
     qovin::KeepOpenSignal signal;

@@ -49,6 +49,9 @@ TEST_F(BuiltInTest, AppAndNotificationAndModuleRefusals) {
       {"Notification", R"({"cmd":"requestNotificationPermission"})", true, "denied"},
       {"Notification", R"({"cmd":"isNotificationPermissionGranted"})", true, false},
       {"Notification", R"({"cmd":"notification","options":{"title":"t"}})", false, notAllowed("notification > all")},
+      {"Notification", R"({"cmd":"x"})", false,
+       "unknown variant `x`, expected one of `notification`, `requestNotificationPermission`, "
+       "`isNotificationPermissionGranted`"},
   });
   // Nine module names pages commonly send, and an overwritten `module` key.
   for (const char* module : {"Process", "Fs", "Os", "Path", "Dialog", "Cli", "Http", "GlobalShortcut", "Clipboard"}) {
@@ -82,6 +85,10 @@ TEST_F(BuiltInTest, WindowQueriesAndRefusals) {
        "webview not found: invalid label or it was closed"},
       {"Window", manage("innerSize", R"("label":5,)"), false, "invalid type: integer `5`, expected a string"},
       {"Window", manage("setTitle"), false, notAllowed("window > setTitle")},
+      // A refused type is refused before the label is read, wherever it stands.
+      {"Window", manage("setTitle", R"("label":5,)"), false, notAllowed("window > setTitle")},
+      {"Window", R"({"cmd":"manage","data":{"cmd":{"type":"setTitle"},"label":5}})", false,
+       notAllowed("window > setTitle")},
       {"Window", manage("setFocus"), false, notAllowed("window")},
       {"Window", manage("toggleMaximize"), false, notAllowed("window > maximize and window > unmaximize")},
       {"Window", manage("__toggleMaximize"), false, notAllowed("window > maximize and window > unmaximize")},
@@ -115,6 +122,10 @@ TEST_F(BuiltInTest, ShellOpenChecksProgramScopeAndNulBeforeTheSystem) {
   expectAnswers({
       {"Shell", R"({"cmd":"open","path":"https://example.com/a b"})", true, nullptr},
       {"Shell", R"({"cmd":"open","path":"https://ab"})", true, nullptr},
+      // "." stops only at a line feed, so every other line end passes.
+      {"Shell", R"({"cmd":"open","path":"https://ab\r"})", true, nullptr},
+      {"Shell", R"({"cmd":"open","path":"https://ab\u2028"})", true, nullptr},
+      {"Shell", R"({"cmd":"open","path":"https://a\nb"})", false, scope},
       {"Shell", R"({"cmd":"open","path":"https://a"})", false, scope},
       {"Shell", R"({"cmd":"open","path":"tel:+4930123"})", false, scope},
       {"Shell", R"({"cmd":"open","path":"tel:4930123"})", true, nullptr},
@@ -129,11 +140,14 @@ TEST_F(BuiltInTest, ShellOpenChecksProgramScopeAndNulBeforeTheSystem) {
        "unknown program name: netscape"},
       {"Shell", R"({"cmd":"open","path":"https://example.com","with":null})", true, nullptr},
       {"Shell", R"({"cmd":"open"})", false, "missing field `path`"},
+      {"Shell", R"({"cmd":"open","with":5})", false, "missing field `path`"},
       {"Shell", R"({"cmd":"open","path":5})", false, "invalid type: integer `5`, expected a string"},
       {"Shell", R"({"cmd":"execute","program":"sh","args":["-c","rm -rf /"]})", false,
        notAllowed("shell > execute or shell > sidecar")},
       {"Shell", R"({"cmd":"stdinWrite"})", false, notAllowed("shell > execute or shell > sidecar")},
       {"Shell", R"({"cmd":"killChild"})", false, notAllowed("shell > execute or shell > sidecar")},
+      {"Shell", R"({"cmd":"spawn"})", false,
+       "unknown variant `spawn`, expected one of `open`, `execute`, `stdinWrite`, `killChild`"},
   });
   const auto opened = platform_.openedLinks();
   std::vector<std::pair<std::string, std::optional<std::string>>> seen;
@@ -141,6 +155,8 @@ TEST_F(BuiltInTest, ShellOpenChecksProgramScopeAndNulBeforeTheSystem) {
   EXPECT_EQ(seen, (std::vector<std::pair<std::string, std::optional<std::string>>>{
                       {"https://example.com/a b", std::nullopt},
                       {"https://ab", std::nullopt},
+                      {"https://ab\r", std::nullopt},
+                      {"https://ab\u2028", std::nullopt},
                       {"tel:4930123", std::nullopt},
                       {"mailto:ann@example.com", std::nullopt},
                       {"https://x.example/%22q%22", std::nullopt},
@@ -167,7 +183,7 @@ TEST_F(BuiltInTest, HundredsOfOverlappingRequestsAreEachAnsweredOnce) {
       R"("Notification","message":{"cmd":"isNotificationPermissionGranted"})",
   };
   for (int i = 0; i < kCalls; ++i) {
-    app_->onPageMessage("main", R"({"cmd":"host","__hostModule":)" + std::string(messages[i % 4]) +
+    app_->onPageMessage("main", kBase, R"({"cmd":"host","__hostModule":)" + std::string(messages[i % 4]) +
                                     ",\"callback\":" + std::to_string(2 * i) + ",\"error\":" +
                                     std::to_string(2 * i + 1) + "}");
     if (i % 50 == 0) platform_.runPending();  // the main thread keeps serving queries meanwhile
@@ -188,8 +204,7 @@ TEST_F(BuiltInTest, HundredsOfOverlappingRequestsAreEachAnsweredOnce) {
 TEST_F(BuiltInTest, QueriesInFlightWhenTheLoopStopsNeitherCrashNorHang) {
   mainWindow().clearScripts();
   for (int i = 0; i < 50; ++i) {
-    app_->onPageMessage(
-        "main",
+    app_->onPageMessage("main", kBase,
         R"({"cmd":"host","__hostModule":"Window","message":{"cmd":"manage","data":{"cmd":{"type":"title"}}},"callback":1,"error":2})");
   }
   platform_.stopLoop();
@@ -210,7 +225,7 @@ TEST_F(BuiltInTest, MixedWorkInFlightWhenTheLoopStopsAndTheAppEndsNeitherCrashes
   };
   constexpr int kCalls = 200;
   for (int i = 0; i < kCalls; ++i) {
-    app_->onPageMessage("main", R"({"cmd":"host","__hostModule":)" + std::string(messages[i % 5]) +
+    app_->onPageMessage("main", kBase, R"({"cmd":"host","__hostModule":)" + std::string(messages[i % 5]) +
                                     R"(,"callback":1,"error":2})");
     if (i % 20 == 0) platform_.runPending();
   }
@@ -240,7 +255,7 @@ TEST(BuiltInWindowsTest, QueriesAboutAWindowThatEndsMeanwhileAreEachAnsweredOnce
 
   constexpr std::uint64_t kCalls = 300;
   for (std::uint64_t i = 0; i < kCalls; ++i) {
-    app.onPageMessage("main",
+    app.onPageMessage("main", "https://app.example/",
                       R"({"cmd":"host","__hostModule":"Window","message":{"cmd":"manage","data":{"label":"side","cmd":{"type":"innerSize"}}},"callback":)" +
                           std::to_string(2 * i) + R"(,"error":)" + std::to_string(2 * i + 1) + "}");
     if (i == kCalls / 2) {

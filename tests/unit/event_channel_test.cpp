@@ -98,6 +98,49 @@ TEST_F(EventChannelTest, CloseRequestIsHeldOpenOnlyByAListenerBoundToTheWindow) 
   EXPECT_TRUE(unlisten("host://close-requested", 12345).value.is_null());  // unknown: no change, null
 }
 
+TEST_F(EventChannelTest, ANewDocumentStartsWithAnEmptyHostTable) {
+  listen("host://close-requested", R"("main")");
+  listen("host://resize");
+  ASSERT_TRUE(closeRequestKeepsOpen());
+  // The reloaded page cannot know the old identifiers to unlisten them; its
+  // page-load signal ends what the old document registered.
+  EXPECT_TRUE(send(R"({"cmd":"__initialized","url":"https://app.example/","callback":3,"error":4})").empty());
+  EXPECT_FALSE(closeRequestKeepsOpen());
+  EXPECT_TRUE(raise(we::Resized{{5, 5}}).empty());
+  // The new document's own listeners work as before.
+  listen("host://resize");
+  EXPECT_EQ(raise(we::Resized{{5, 5}}).size(), 1u);
+}
+
+TEST_F(EventChannelTest, AListenOfTheOldDocumentThatLandsAfterTheNewOneStartedRegistersNothing) {
+  // The listen is decoded while the old document shows; its task reaches the
+  // main thread only after the next document has sent its page-load signal.
+  app_->onPageMessage(
+      "main", kBase,
+      R"({"cmd":"host","__hostModule":"Event","message":{"cmd":"listen","event":"host://close-requested","windowLabel":"main","handler":1},"callback":1,"error":2})");
+  app_->onPageMessage("main", kBase, R"({"cmd":"__initialized","url":"https://app.example/","callback":3,"error":4})");
+  mainWindow().clearScripts();
+  platform_.settle();
+  // Only the answer ran in the page (the old callbacks are gone from it):
+  // no listener record reached the new document's store.
+  ASSERT_EQ(mainWindow().scripts().size(), 1u);
+  EXPECT_EQ(fake::readReplyScript(mainWindow().scripts()[0])->callbackId, 2u);
+  EXPECT_FALSE(closeRequestKeepsOpen());
+}
+
+TEST_F(EventChannelTest, NothingIsDeliveredIntoADocumentThatIsNotLocal) {
+  listen("host://resize");
+  listen("host://file-drop");
+  // An ordinary link took the window to another site, whose scripts may run
+  // before its page-load signal arrives.
+  mainWindow().state().currentUrl = "https://evil.example/";
+  EXPECT_TRUE(raise(we::Resized{{5, 5}}).empty());
+  EXPECT_TRUE(raise(we::FileDropped{{"/home/ann/secret.txt"}}).empty());
+  // Back on a local address the same table delivers again.
+  mainWindow().state().currentUrl = "https://app.example/other";
+  EXPECT_EQ(raise(we::Resized{{5, 5}}).size(), 1u);
+}
+
 TEST_F(EventChannelTest, UnlistenRemovesThePageRecordUnderTheGivenName) {
   const auto id = listen("x");
   const auto scripts = send(R"({"cmd":"host","__hostModule":"Event","message":{"cmd":"unlisten","event":"x","eventId":)" +
@@ -157,8 +200,7 @@ TEST_F(EventChannelTest, MalformedRequestsAreRefusedAndChangeNothing) {
 
 TEST_F(EventChannelTest, ListenInAPageThatCannotRunScriptsRegistersNothing) {
   mainWindow().state().scriptFailure = "the web view is gone";
-  app_->onPageMessage(
-      "main",
+  app_->onPageMessage("main", kBase,
       R"({"cmd":"host","__hostModule":"Event","message":{"cmd":"listen","event":"host://close-requested","windowLabel":"main","handler":1},"callback":1,"error":2})");
   platform_.settle();
   mainWindow().state().scriptFailure.reset();
@@ -178,12 +220,17 @@ class EventChannelThreadsTest : public ::testing::Test {
  protected:
   EventChannelThreadsTest()
       : table_(std::make_shared<WindowTable>(platform_)),
-        channel_(table_, EventPageNames::draw().value(), std::make_shared<FsScope>(std::vector<std::string>{})) {
+        channel_(table_, EventPageNames::draw().value(), std::make_shared<FsScope>(std::vector<std::string>{}),
+                 *Url::parse(kBase)) {
     openMain();
   }
 
+  static constexpr const char* kBase = "https://app.example/";
+
   void openMain() {
-    auto window = std::make_unique<fake::FakeWindow>("main", fake::WindowState{});
+    fake::WindowState state;
+    state.currentUrl = kBase;
+    auto window = std::make_unique<fake::FakeWindow>("main", state);
     window_ = window.get();
     EXPECT_TRUE(table_->insert(std::move(window)).ok());
   }
@@ -224,13 +271,13 @@ TEST_F(EventChannelThreadsTest, ListenUnlistenAndEmitFromManyThreadsWhileTheMain
       const std::string suffix = std::to_string(t);
       start.arrive_and_wait();
       for (int i = 0; i < kPerThread && failures[t].empty(); ++i) {
-        auto kept = channel_.listen("main", "kept-" + suffix, std::nullopt, 1);
-        auto dropped = channel_.listen("main", "host://close-requested", "main", 2);
+        auto kept = channel_.listen("main", 0, "kept-" + suffix, std::nullopt, 1);
+        auto dropped = channel_.listen("main", 0, "host://close-requested", "main", 2);
         if (!kept.ok() || !dropped.ok()) {
           failures[t] = "listen failed";
           break;
         }
-        Status removed = channel_.unlisten("main", "host://close-requested", dropped.value());
+        Status removed = channel_.unlisten("main", 0, "host://close-requested", dropped.value());
         Status emitted = channel_.emit("main", "emitted-" + suffix, std::nullopt, i);
         if (!removed.ok() || !emitted.ok()) failures[t] = "unlisten or emit failed";
       }
@@ -276,9 +323,9 @@ TEST_F(EventChannelThreadsTest, TheHostTableChangesInTheSameMainThreadStepAsTheP
   // held open for a handler the page no longer has.
   int heldOpen = 0;
   for (int round = 0; round < kRounds; ++round) {
-    auto id = channel_.listen("main", "host://close-requested", "main", 1);  // main thread: at once
+    auto id = channel_.listen("main", 0, "host://close-requested", "main", 1);  // main thread: at once
     ASSERT_TRUE(id.ok());
-    raceOneStep([&] { EXPECT_TRUE(channel_.unlisten("main", "host://close-requested", id.value()).ok()); },
+    raceOneStep([&] { EXPECT_TRUE(channel_.unlisten("main", 0, "host://close-requested", id.value()).ok()); },
                 [&] { heldOpen += closeRequestKeepsOpen() ? 1 : 0; });
   }
   EXPECT_EQ(heldOpen, 0) << "of " << kRounds << " rounds";
@@ -286,7 +333,7 @@ TEST_F(EventChannelThreadsTest, TheHostTableChangesInTheSameMainThreadStepAsTheP
   // record behind.
   int leftBehind = 0;
   for (int round = 0; round < kRounds; ++round) {
-    raceOneStep([&] { (void)channel_.listen("main", "host://close-requested", "main", 1); },
+    raceOneStep([&] { (void)channel_.listen("main", 0, "host://close-requested", "main", 1); },
                 [&] {
                   WindowEvent destroyed = we::Destroyed{};
                   channel_.onWindowEvent("main", destroyed);

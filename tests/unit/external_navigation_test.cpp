@@ -29,7 +29,7 @@ TEST_F(ExternalNavigationTest, OnlyMailAndPhoneInsideTheScopeAreOpened) {
   };
   for (const auto& c : cases) {
     const std::size_t before = platform_.openedLinks().size();
-    app_->onExternalNavigation("main", c.url);
+    app_->onExternalNavigation("main", c.url, kBase);
     platform_.settle();
     const auto opened = platform_.openedLinks();
     ASSERT_EQ(opened.size(), before + (c.opened ? 1 : 0)) << c.url;
@@ -40,12 +40,23 @@ TEST_F(ExternalNavigationTest, OnlyMailAndPhoneInsideTheScopeAreOpened) {
 }
 
 TEST_F(ExternalNavigationTest, TheLinkIsHandedOverAsTheScopeSawIt) {
-  app_->onExternalNavigation("main", "mailto:a@example.com?subject=\"hi\"");
+  app_->onExternalNavigation("main", "mailto:a@example.com?subject=\"hi\"", kBase);
   platform_.settle();
   const auto opened = platform_.openedLinks();
   ASSERT_EQ(opened.size(), 1u);
   // Opened with the same quoting as a page's Shell open.
   EXPECT_EQ(opened[0].link, "mailto:a@example.com?subject=%22hi%22");
+}
+
+TEST_F(ExternalNavigationTest, OnlyALocalPageMaySendTheUserToTheDesktop) {
+  for (const char* document : {"https://evil.example/", "https://app.example:8443/", "about:blank", ""}) {
+    app_->onExternalNavigation("main", "mailto:someone@example.com", document);
+  }
+  app_->onExternalNavigation("main", "tel:5550100", "https://app.example/deep/page?x=1");
+  platform_.settle();
+  const auto opened = platform_.openedLinks();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].link, "tel:5550100");
 }
 
 }  // namespace

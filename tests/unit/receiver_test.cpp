@@ -65,6 +65,13 @@ TEST_F(ReceiverTest, PluginCallsAreRefusedByName) {
   EXPECT_EQ(sendExpectingReply(R"({"cmd":"plugin:plugin:x|y|z","callback":1,"error":2})").value,
             "plugin x not found");
   EXPECT_EQ(sendExpectingReply(R"({"cmd":"plugin:abc","callback":1,"error":2})").value, "plugin abc not found");
+  // One pass removes each occurrence; what the removals join up stays.
+  EXPECT_EQ(sendExpectingReply(R"({"cmd":"plugin:plugplugin:in:tools|run","callback":1,"error":2})").value,
+            "plugin plugin:tools not found");
+  // Linear in the length: a long run of prefixes is no slower than its size.
+  std::string many;
+  for (int i = 0; i < 200000; ++i) many += "plugin:";
+  EXPECT_EQ(sendExpectingReply(R"({"cmd":")" + many + R"(x|y","callback":1,"error":2})").value, "plugin x not found");
 }
 
 TEST_F(ReceiverTest, HostModuleTakesTheBuiltInRouteWhateverTheCommand) {
@@ -127,6 +134,48 @@ TEST_F(ReceiverTest, OriginIsJudgedFromTheWindowsCurrentAddress) {
             2u);
 }
 
+TEST_F(ReceiverTest, BothThePostingDocumentAndTheCurrentOneMustBeLocal) {
+  struct Case {
+    const char* sender;
+    const char* current;
+    const char* namedInRefusal;  // null: answered through the success callback
+  };
+  const Case cases[] = {
+      {"https://app.example/a", "https://app.example/b", nullptr},
+      // A foreign page posts, then moves the window to the local address
+      // before its text is handled.
+      {"https://evil.example/", "https://app.example/", "https://evil.example/"},
+      // A local page's text handled after another site took over the window.
+      {"https://app.example/", "https://evil.example/", "https://evil.example/"},
+      {"", "https://app.example/", ""},
+      {"https://evil.example/", "https://other.example/", "https://evil.example/"},
+  };
+  for (const auto& c : cases) {
+    window().state().currentUrl = c.current;
+    const auto scripts = sendFrom(c.sender, R"({"cmd":"greet","name":"A","callback":1,"error":2})");
+    ASSERT_EQ(scripts.size(), 1u) << c.sender;
+    const auto reply = fake::readReplyScript(scripts[0]);
+    ASSERT_TRUE(reply);
+    if (c.namedInRefusal == nullptr) {
+      EXPECT_EQ(reply->callbackId, 1u) << c.sender;
+      continue;
+    }
+    EXPECT_EQ(reply->callbackId, 2u) << c.sender << " / " << c.current;
+    EXPECT_EQ(reply->value.get<std::string>().rfind(
+                  std::string("Scope not defined for window `main` and URL `") + c.namedInRefusal + "`. See ", 0),
+              0u)
+        << reply->value;
+  }
+}
+
+TEST_F(ReceiverTest, EveryPageLoadSignalStartsANewDocument) {
+  window().state().currentUrl = "https://elsewhere.example/";
+  (void)send(R"({"cmd":"__initialized","url":"https://elsewhere.example/","callback":1,"error":2})");
+  (void)send(R"({"cmd":"__initialized","callback":1,"error":2})");
+  (void)send(R"({"cmd":"greet","name":"A","callback":1,"error":2})");
+  EXPECT_EQ(documentStarts_, (std::vector<std::string>{"main", "main"}));
+}
+
 TEST_F(ReceiverTest, RemoteAccessRulesDecideForOtherOrigins) {
   remoteAccess_ = {
       RemoteAccessRule{"https", "partner.example", {"main"}, {"tools"}, false},
@@ -171,6 +220,19 @@ TEST_F(ReceiverTest, RemoteAccessRulesDecideForOtherOrigins) {
       EXPECT_EQ(reply.value.get<std::string>().rfind(c.textStart, 0), 0u) << reply.value;
     }
   }
+  // A call judged by two documents gets only what both rules allow.
+  window().state().currentUrl = kBase;
+  auto scripts = sendFrom("https://partner.example/", R"({"cmd":"x","__hostModule":"App","callback":1,"error":2})");
+  ASSERT_EQ(scripts.size(), 1u);
+  EXPECT_EQ(fake::readReplyScript(scripts[0])->value, "Not allowed by the scope");
+  window().state().currentUrl = "https://partner.example/";
+  scripts = sendFrom("https://open.example/", R"({"cmd":"x","__hostModule":"App","callback":1,"error":2})");
+  ASSERT_EQ(scripts.size(), 1u);
+  EXPECT_EQ(fake::readReplyScript(scripts[0])->value, "Not allowed by the scope");
+  window().state().currentUrl = "https://open.example/";
+  scripts = sendFrom(kBase, R"({"cmd":"x","__hostModule":"App","callback":1,"error":2})");
+  ASSERT_EQ(scripts.size(), 1u);
+  EXPECT_EQ(fake::readReplyScript(scripts[0])->callbackId, 1u);
 }
 
 TEST_F(ReceiverTest, ADomainRuleForAnotherWindowNamesTheWindow) {

@@ -26,14 +26,18 @@ extern DpiAwareness processDpiAwareness;
 class RecordingListener : public WindowListener {
  public:
   void onWindowEvent(const std::string& label, WindowEvent& event) override;
-  void onPageMessage(const std::string& label, std::string text) override { messages.push_back(label + ":" + text); }
-  void onExternalNavigation(const std::string& label, const std::string& url) override {
+  void onPageMessage(const std::string& label, const std::string& senderUrl, std::string text) override {
+    messages.push_back(label + ":" + text);
+    senders.push_back(senderUrl);
+  }
+  void onExternalNavigation(const std::string& label, const std::string& url, const std::string&) override {
     navigations.push_back(label + ":" + url);
   }
 
   bool keepOpen = false;
   std::vector<std::string> events;
   std::vector<std::string> messages;
+  std::vector<std::string> senders;  // the posting document of each message
   std::vector<std::string> navigations;
   // Runs inside onWindowEvent for "destroyed" (the core drops its window there).
   std::function<void()> onDestroyed;

@@ -289,6 +289,10 @@ TEST_F(WebViewHostTest, PageMessagesReachTheCoreExceptTheMouseTexts) {
         std::optional<std::wstring>(L"智能")}) {
     FakeCom args("args", engine.log);
     args.onCall = [&](int slot, void** a) -> HRESULT {
+      if (slot == 3) {
+        *out<LPWSTR>(a[0]) = test::taskString(L"https://app.example/posting");
+        return S_OK;
+      }
       if (slot != 5) return E_NOTIMPL;
       if (!text) return E_INVALIDARG;  // not a string message
       *out<LPWSTR>(a[0]) = test::taskString(*text);
@@ -298,6 +302,8 @@ TEST_F(WebViewHostTest, PageMessagesReachTheCoreExceptTheMouseTexts) {
               S_OK);
   }
   EXPECT_EQ(listener.messages, (std::vector<std::string>{"main:{\"cmd\":\"greet\"}", "main:智能"}));
+  // Each text travels with the address of the document that posted it.
+  EXPECT_EQ(listener.senders, (std::vector<std::string>{"https://app.example/posting", "https://app.example/posting"}));
 }
 
 TEST_F(WebViewHostTest, EveryNavigationIsAllowed) {

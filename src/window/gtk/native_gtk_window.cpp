@@ -238,23 +238,18 @@ Status NativeGtkWindow::evaluateScript(const std::string& script) {
 Result<std::string> NativeGtkWindow::currentUrl() const {
   assertMainThread(platform_);
   if (tornDown_) return Error("the web view is gone");
-  if (postingDocument_) return *postingDocument_;
   return webView_->uri();
 }
 
 void NativeGtkWindow::onPageText(const std::string& documentUrl, std::string text) {
   if (tornDown_) return;
-  // The view's own address may already name the next document while texts
-  // of the one it is leaving still arrive; judge each text by its sender.
-  postingDocument_ = documentUrl;
-  listener_.onPageMessage(label_, std::move(text));
-  postingDocument_.reset();
+  listener_.onPageMessage(label_, documentUrl, std::move(text));
 }
 
 void NativeGtkWindow::onPageClose() { tearDown(TellCore::Yes); }
 
-void NativeGtkWindow::onExternalNavigation(const std::string& url) {
-  if (!tornDown_) listener_.onExternalNavigation(label_, url);
+void NativeGtkWindow::onExternalNavigation(const std::string& url, const std::string& documentUrl) {
+  if (!tornDown_) listener_.onExternalNavigation(label_, url, documentUrl);
 }
 
 gboolean NativeGtkWindow::onDelete(GtkWidget*, GdkEvent*, gpointer self) {

@@ -75,7 +75,7 @@ class NativeGtkWindow final : public NativeWindow, private WebViewEvents {
   // WebViewEvents
   void onPageText(const std::string& documentUrl, std::string text) override;
   void onPageClose() override;
-  void onExternalNavigation(const std::string& url) override;
+  void onExternalNavigation(const std::string& url, const std::string& documentUrl) override;
 
   // GTK signals
   static gboolean onDelete(GtkWidget*, GdkEvent*, gpointer self);
@@ -103,10 +103,6 @@ class NativeGtkWindow final : public NativeWindow, private WebViewEvents {
   int scale_ = 1;
   bool focused_ = false;
   Theme theme_ = Theme::Light;
-
-  // While a page text is delivered: the address of the document that posted
-  // it, which is what the core's origin check must judge.
-  std::optional<std::string> postingDocument_;
 };
 
 }  // namespace qovin::gtk

@@ -18,6 +18,9 @@ constexpr std::array<std::string_view, 2> kLayerTexts{"__WEBVIEW_MOUSE_MOVE__", 
 // only replace the app with an error page.
 constexpr std::array<std::string_view, 6> kEngineSchemes{"http", "https", "about", "data", "blob", "file"};
 
+// The handlers of the host's own script world.
+constexpr std::array<const char*, 3> kHandlers{kTextHandler, kCloseHandler, kLinkHandler};
+
 bool engineLoads(const char* uri) {
   gchar* scheme = g_uri_parse_scheme(uri);  // lower-cased; null when none
   if (scheme == nullptr) return true;       // let the engine decide
@@ -63,9 +66,12 @@ Result<std::unique_ptr<WebViewHost>> WebViewHost::create(WebKitWebContext* conte
                    G_CALLBACK(&WebViewHost::onTextMessage), host.get());
   g_signal_connect(content, (std::string("script-message-received::") + kCloseHandler).c_str(),
                    G_CALLBACK(&WebViewHost::onCloseMessage), host.get());
-  if (!webkit_user_content_manager_register_script_message_handler_in_world(content, kTextHandler, kHostWorld) ||
-      !webkit_user_content_manager_register_script_message_handler_in_world(content, kCloseHandler, kHostWorld)) {
-    return Error("failed to register the web view's message handlers");
+  g_signal_connect(content, (std::string("script-message-received::") + kLinkHandler).c_str(),
+                   G_CALLBACK(&WebViewHost::onLinkMessage), host.get());
+  for (const char* handler : kHandlers) {
+    if (!webkit_user_content_manager_register_script_message_handler_in_world(content, handler, kHostWorld)) {
+      return Error("failed to register the web view's message handlers");
+    }
   }
 
   addScript(content, kRelayScript, kHostWorld);
@@ -109,8 +115,9 @@ void WebViewHost::stopBridge() {
   if (bridgeStopped_) return;
   bridgeStopped_ = true;
   g_signal_handlers_disconnect_by_data(content_.get(), this);
-  webkit_user_content_manager_unregister_script_message_handler_in_world(content_.get(), kTextHandler, kHostWorld);
-  webkit_user_content_manager_unregister_script_message_handler_in_world(content_.get(), kCloseHandler, kHostWorld);
+  for (const char* handler : kHandlers) {
+    webkit_user_content_manager_unregister_script_message_handler_in_world(content_.get(), handler, kHostWorld);
+  }
 }
 
 void WebViewHost::onTextMessage(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer self) {
@@ -126,6 +133,16 @@ void WebViewHost::onTextMessage(WebKitUserContentManager*, WebKitJavascriptResul
 
 void WebViewHost::onCloseMessage(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self) {
   static_cast<WebViewHost*>(self)->events_.onPageClose();
+}
+
+void WebViewHost::onLinkMessage(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer self) {
+  auto* host = static_cast<WebViewHost*>(self);
+  // Same shape as a text: [document URL, link].
+  auto click = readRelayedText(webkit_javascript_result_get_js_value(message));
+  if (!click) return;
+  if (auto document = host->linkClicks_.clicked(click->text, click->documentUrl, LinkClickClaims::Clock::now())) {
+    host->events_.onExternalNavigation(click->text, *document);
+  }
 }
 
 void WebViewHost::onClose(WebKitWebView*, gpointer self) {
@@ -144,7 +161,12 @@ gboolean WebViewHost::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decis
   const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   if (uri == nullptr || engineLoads(uri)) return FALSE;  // the engine's default
   webkit_policy_decision_ignore(decision);
-  static_cast<WebViewHost*>(self)->events_.onExternalNavigation(uri);
+  // Any frame may ask; only one that follows the top document's own click
+  // on a link to this address goes on.
+  auto* host = static_cast<WebViewHost*>(self);
+  if (auto document = host->linkClicks_.navigated(uri, LinkClickClaims::Clock::now())) {
+    host->events_.onExternalNavigation(uri, *document);
+  }
   return TRUE;
 }
 

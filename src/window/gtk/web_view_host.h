@@ -7,6 +7,7 @@
 
 #include "base/result.h"
 #include "window/gtk/gobject_holder.h"
+#include "window/gtk/link_click_claims.h"
 #include "window/platform.h"
 
 namespace qovin::gtk {
@@ -19,9 +20,11 @@ class WebViewEvents {
   virtual void onPageText(const std::string& documentUrl, std::string text) = 0;
   // The page asked to close its own window.
   virtual void onPageClose() = 0;
-  // The page tried to navigate to an address the engine does not load
-  // itself (mailto:, tel:, any other non-web scheme). The view stayed.
-  virtual void onExternalNavigation(const std::string& url) = 0;
+  // The top document at `documentUrl` navigated to an address the engine
+  // does not load itself (mailto:, tel:) after a click on a link to it. The
+  // view stayed. Navigations of frames, and any without such a click, are
+  // cancelled and never reported.
+  virtual void onExternalNavigation(const std::string& url, const std::string& documentUrl) = 0;
 };
 
 // The WebKitGTK view of one window: settings, installed scripts, the bridge
@@ -47,6 +50,7 @@ class WebViewHost {
   WebViewHost(WebViewEvents& events) : events_(events) {}
   static void onTextMessage(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer self);
   static void onCloseMessage(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer self);
+  static void onLinkMessage(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer self);
   static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                  gpointer self);
   static void onClose(WebKitWebView*, gpointer self);
@@ -55,6 +59,7 @@ class WebViewHost {
   GObjectHolder<WebKitUserContentManager> content_;
   GObjectHolder<WebKitWebView> view_;
   bool bridgeStopped_ = false;
+  LinkClickClaims linkClicks_;
 };
 
 }  // namespace qovin::gtk

@@ -14,6 +14,8 @@ inline constexpr const char* kHostWorld = "qovin-host";
 inline constexpr const char* kTextHandler = "qovinText";
 // Handler for the page's own request to close its window.
 inline constexpr const char* kCloseHandler = "qovinClose";
+// Handler for clicks on mail and phone links, posted as [document URL, link].
+inline constexpr const char* kLinkHandler = "qovinLink";
 
 // Runs in kHostWorld of the top document. It takes every text event (and
 // cancels it, which tells the poster the text arrived), posts it with the
@@ -38,6 +40,18 @@ inline constexpr const char* kRelayScript = R"JS((function () {
       handlers.qovinText.postMessage([String(location.href), wellFormed(event.detail)]);
     }
   });
+  // A click on a link to a mail or phone address: the host hands the
+  // navigation that follows to the desktop only when this top document
+  // reported the click (a frame's own navigation never is).
+  document.addEventListener('click', function (event) {
+    for (var node = event.target; node; node = node.parentElement) {
+      if (typeof node.matches === 'function' && node.matches('a')) {
+        var href = String(node.href || '');
+        if (/^(mailto|tel):/i.test(href)) handlers.qovinLink.postMessage([String(location.href), href]);
+        return;
+      }
+    }
+  }, true);
   document.addEventListener('__qovin_close__', function (event) {
     event.preventDefault();
     handlers.qovinClose.postMessage('');

@@ -129,7 +129,12 @@ Status registerMessageHandler(const std::shared_ptr<WebViewEngine>& engine) {
       onMouseText(*window, text == kLeftMouseDownText);
       return S_OK;
     }
-    if (window->listener != nullptr) window->listener->onPageMessage(window->label, std::move(text));
+    // The origin check judges the document that posted, which the view's
+    // own address no longer names once a navigation has committed. A
+    // message without a readable source is judged as from nowhere.
+    LPWSTR source = nullptr;
+    std::string sender = SUCCEEDED(args->get_Source(&source)) ? takeString(source) : std::string();
+    if (window->listener != nullptr) window->listener->onPageMessage(window->label, sender, std::move(text));
     return S_OK;
   });
   EventRegistrationToken token{};

@@ -72,7 +72,14 @@ case "${1:-}" in
     mount -t sysfs sysfs "$dir/sys"
     mount --rbind /dev "$dir/dev"
     mount -t tmpfs tmpfs "$dir/tmp"
+    # The root uses this machine's network: its name servers, and the
+    # certificate authorities added here (a proxy's, say), which the root's
+    # ca-certificates takes in when it is installed.
     cp /etc/resolv.conf "$dir/etc/resolv.conf"
+    if compgen -G "/usr/local/share/ca-certificates/*.crt" >/dev/null; then
+      mkdir -p "$dir/usr/local/share/ca-certificates"
+      cp /usr/local/share/ca-certificates/*.crt "$dir/usr/local/share/ca-certificates/"
+    fi
     exec env -i HOME=/root TERM="${TERM:-dumb}" PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
       LANG=C.UTF-8 chroot "$dir" "$@"
     ;;

@@ -1,7 +1,8 @@
 # Thin front end over the CMake presets. `make test` is what CI runs.
 JOBS ?= 2
 
-.PHONY: all deps gui-deps build run e2e bench bench-windows test test-page test-tsan fuzz windows windows-core test-windows clean
+.PHONY: all deps gui-deps build run e2e bench bench-windows test test-page test-tsan fuzz windows windows-core \
+	test-windows installer package test-package test-fresh-root clean
 
 all: build
 
@@ -64,6 +65,7 @@ test: deps gui-deps
 	cmake --build --preset fuzz -j $(JOBS)
 	bash tests/fuzz/run.sh build/fuzz $(FUZZ_TEST_SECONDS)
 	$(MAKE) test-windows
+	$(MAKE) test-package
 
 # The core's unit tests and the GTK backend's threading pieces under
 # ThreadSanitizer. Only what the linux-tsan test preset runs is built.
@@ -105,6 +107,35 @@ windows-core: deps
 # display (installs wine and xvfb; see scripts/test-windows.sh).
 test-windows: deps
 	JOBS=$(JOBS) bash scripts/test-windows.sh
+
+# The Windows setup program, build/windows/qovin-<version>-setup.exe (NSIS).
+# `make test-windows` builds and tests it too.
+installer: deps
+	bash scripts/apt-install-missing.sh nsis
+	cmake --preset windows
+	cmake --build --preset windows -j $(JOBS) --target installer
+
+# The Debian package of the Linux program, build/linux/qovin_<version>_<arch>.deb.
+DEB_FILE = qovin_$(shell sed -nE 's/^project\(.*VERSION ([0-9.]+)\).*/\1/p' CMakeLists.txt)_$(shell dpkg --print-architecture).deb
+package: deps
+	bash scripts/apt-install-missing.sh dpkg-dev
+	cmake --preset linux
+	cmake --build --preset linux -j $(JOBS) --target deb
+
+# The package installed into a fresh minimal Debian root (debootstrap, kept
+# under build/debian-root), its program shown on the demo site, then removed.
+# The installed program is the package built around qovin-local.
+test-package: deps gui-deps
+	bash scripts/apt-install-missing.sh dpkg-dev desktop-file-utils debootstrap
+	cmake --preset linux -DQOVIN_LOCAL_PORT=$(DEMO_PORT)
+	cmake --build --preset linux -j $(JOBS) --target deb deb-local-site
+	bash tests/installer/deb_in_fresh_root.sh build/linux/local-site/$(DEB_FILE) build/linux/$(DEB_FILE) $(DEMO_PORT)
+
+# The README's commands (./run.sh, ./test.sh) on a minimal Debian 12 root, as a
+# newcomer would type them. Not part of `make test` (./test.sh is all of it).
+FRESH_ROOT_COMMANDS ?= ./run.sh ./test.sh
+test-fresh-root:
+	bash tests/installer/readme_in_fresh_root.sh $(FRESH_ROOT_COMMANDS)
 
 clean:
 	rm -rf build

@@ -1,7 +1,8 @@
 # Thin front end over the CMake presets. `make test` is what CI runs.
 JOBS ?= 2
 
-.PHONY: all deps gui-deps build run e2e e2e-asan e2e-asan-run bench test test-page test-tsan fuzz windows windows-core test-windows clean
+.PHONY: all deps gui-deps build run e2e e2e-asan e2e-asan-run bench bench-windows test test-page test-tsan fuzz \
+	windows windows-core test-windows installer package test-package test-fresh-root clean
 
 all: build
 
@@ -46,14 +47,22 @@ e2e-asan-run:
 	python3 tests/e2e/e2e.py --binary build/linux-asan/src/qovin-local --port $(DEMO_PORT)
 	python3 tests/e2e/hostile.py --binary build/linux-asan/src/qovin-local --port $(DEMO_PORT)
 
-# First figures: qovin-local against the bare engine (bench/baseline.c) on
-# the same page. Not part of `make test`.
-BENCH_ROUNDS ?= 3
+# qovin-local against the bare engine (bench/baseline.c) on the same page,
+# programs alternating over BENCH_ROUNDS rounds; medians and ratios against
+# the goals (see docs/performance.md). Not part of `make test`.
+BENCH_ROUNDS ?= 7
 bench: deps gui-deps
 	cmake --preset linux -DQOVIN_LOCAL_PORT=$(DEMO_PORT)
 	cmake --build --preset linux -j $(JOBS) --target qovin-local bench-baseline
 	python3 bench/run.py --qovin build/linux/src/qovin-local --baseline build/linux/bench/bench-baseline \
 		--port $(DEMO_PORT) --rounds $(BENCH_ROUNDS)
+
+# The size of qovin.exe (goal: at most 1.5 MB), with what each section of it
+# takes.
+bench-windows: windows
+	@exe=build/windows/src/window/win32/qovin.exe; \
+	echo "qovin.exe: $$(stat -c %s $$exe) bytes (goal <= 1500000)"; \
+	x86_64-w64-mingw32-size -A $$exe
 
 # Every test layer, each configuration built once.
 test: deps gui-deps
@@ -72,6 +81,7 @@ test: deps gui-deps
 	cmake --build --preset fuzz -j $(JOBS)
 	bash tests/fuzz/run.sh build/fuzz $(FUZZ_TEST_SECONDS)
 	$(MAKE) test-windows
+	$(MAKE) test-package
 
 # The core's unit tests and the GTK backend's threading pieces under
 # ThreadSanitizer. Only what the linux-tsan test preset runs is built.
@@ -113,6 +123,35 @@ windows-core: deps
 # display (installs wine and xvfb; see scripts/test-windows.sh).
 test-windows: deps
 	JOBS=$(JOBS) bash scripts/test-windows.sh
+
+# The Windows setup program, build/windows/qovin-<version>-setup.exe (NSIS).
+# `make test-windows` builds and tests it too.
+installer: deps
+	bash scripts/apt-install-missing.sh nsis
+	cmake --preset windows
+	cmake --build --preset windows -j $(JOBS) --target installer
+
+# The Debian package of the Linux program, build/linux/qovin_<version>_<arch>.deb.
+DEB_FILE = qovin_$(shell sed -nE 's/^project\(.*VERSION ([0-9.]+)\).*/\1/p' CMakeLists.txt)_$(shell dpkg --print-architecture).deb
+package: deps
+	bash scripts/apt-install-missing.sh dpkg-dev
+	cmake --preset linux
+	cmake --build --preset linux -j $(JOBS) --target deb
+
+# The package installed into a fresh minimal Debian root (debootstrap, kept
+# under build/debian-root), its program shown on the demo site, then removed.
+# The installed program is the package built around qovin-local.
+test-package: deps gui-deps
+	bash scripts/apt-install-missing.sh dpkg-dev desktop-file-utils debootstrap
+	cmake --preset linux -DQOVIN_LOCAL_PORT=$(DEMO_PORT)
+	cmake --build --preset linux -j $(JOBS) --target deb deb-local-site
+	bash tests/installer/deb_in_fresh_root.sh build/linux/local-site/$(DEB_FILE) build/linux/$(DEB_FILE) $(DEMO_PORT)
+
+# The README's commands (./run.sh, ./test.sh) on a minimal Debian 12 root, as a
+# newcomer would type them. Not part of `make test` (./test.sh is all of it).
+FRESH_ROOT_COMMANDS ?= ./run.sh ./test.sh
+test-fresh-root:
+	bash tests/installer/readme_in_fresh_root.sh $(FRESH_ROOT_COMMANDS)
 
 clean:
 	rm -rf build

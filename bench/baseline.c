@@ -1,8 +1,13 @@
 /* The bare engine, for comparison with qovin: one GTK window with one
- * WebKitGTK view on the given page, and a message handler that sends each
- * page text straight back with webkit_web_view_evaluate_javascript. No
- * bridge, no origin check, no JSON: whatever qovin costs on top of this is
- * what bench/run.py measures.
+ * WebKitGTK view on the given page, and two message handlers that send each
+ * page text straight back:
+ *   echo   with webkit_web_view_evaluate_javascript, which calls
+ *          window.__benchEcho(text) in the page (the "bare echo");
+ *   reply  through the engine's own reply channel: the page's postMessage
+ *          promise settles with the text (the engine's floor for a round
+ *          trip that compiles no script).
+ * No bridge, no origin check, no JSON: whatever qovin costs on top of this
+ * is what bench/run.py measures.
  *
  *   bench-baseline URL
  *
@@ -43,6 +48,19 @@ static void onEcho(WebKitUserContentManager* content, WebKitJavascriptResult* me
   g_free(text);
 }
 
+static gboolean onReply(WebKitUserContentManager* content, JSCValue* value, WebKitScriptMessageReply* reply,
+                        gpointer unused) {
+  (void)content;
+  (void)unused;
+  /* A page string, as the echo takes it: through UTF-8 and back. */
+  gchar* text = jsc_value_to_string(value);
+  JSCValue* answer = jsc_value_new_string(jsc_value_get_context(value), text);
+  webkit_script_message_reply_return_value(reply, answer);
+  g_object_unref(answer);
+  g_free(text);
+  return TRUE;
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     g_printerr("usage: bench-baseline URL\n");
@@ -57,6 +75,8 @@ int main(int argc, char** argv) {
   GtkWidget* view = webkit_web_view_new_with_user_content_manager(content);
   g_signal_connect(content, "script-message-received::echo", G_CALLBACK(onEcho), view);
   webkit_user_content_manager_register_script_message_handler(content, "echo");
+  g_signal_connect(content, "script-message-with-reply-received::reply", G_CALLBACK(onReply), NULL);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "reply", NULL);
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), "bench-baseline");

@@ -1,25 +1,35 @@
 #!/usr/bin/env python3
-"""First whole-program figures: qovin against the bare engine.
+"""Whole-program figures: qovin against the bare engine, in one run.
 
-    bench/run.py --qovin build/linux/src/qovin-local --baseline build/linux/bench/bench-baseline --port 8443
+    bench/run.py --qovin build/linux/src/qovin-local --baseline build/linux/bench/bench-baseline \
+        --port 8443 --rounds 7
 
-Runs the baseline (bench/baseline.c: a GTK window with a WebKitGTK view
-and a raw echo) and qovin-local alternately, ROUNDS times each, on the same
-page (bench/site/bench.html as the site's start page) under the e2e
-checks' virtual display, site and trusted test CA. For each run it takes:
+Runs the baseline (bench/baseline.c: a GTK window with a WebKitGTK view, a
+raw evaluate-script echo and the engine's own reply channel) and qovin-local
+alternately, ROUNDS times each, on the same page (bench/site/bench.html as
+the site's start page) under the e2e checks' virtual display, site and
+trusted test CA, each run with a fresh data folder. For each run it takes:
 
-  start     process start -> the page's first script, which is when the
-            page-load signal is posted (wall clock: the runner's time.time()
-            against the page's Date.now(), same machine)
-  peak RSS  VmHWM of the host process (not the engine's own processes),
-            read just before the window is closed
-  trip      mean of 10 000 sequential round trips measured by the page:
-            greet through __HOST_INVOKE__ on qovin, a raw echo on the baseline
+  start     process start -> the page's first script (the runner's
+            time.time() against the page's Date.now(), same machine)
+  PSS       total proportional set size of the host and every process under
+            it (the engine's web and network processes), 1.5 s after load,
+            before any round trip
+  peak RSS  VmHWM of the host process alone, after the small round trips
+  trips     mean round trip of each channel, measured by the page:
+              echo    bare engine: postMessage + evaluate-script echo
+              reply   bare engine: the engine's script-message reply channel
+              greet   qovin: __HOST_INVOKE__('greet', {name})
+              query   qovin: the built-in App getAppVersion
+            with a 5-byte name (10 000 trips), a 1 MB name and a 10 MB name
 
-and prints the medians and the ratios qovin / baseline next to the targets.
+and prints the medians and the ratios against the goals. Wall-clock figures
+on a shared machine are noisy: compare only figures of one run.
 """
 
 import argparse
+import itertools
+import json
 import os
 import statistics
 import sys
@@ -31,42 +41,106 @@ sys.path.insert(0, os.path.join(ROOT, "tests/e2e"))
 
 import e2e  # noqa: E402 - the shared sites, display and CA set-up
 
-TARGETS = {"start": "<= 1.05", "rss": "<= +5 MB", "trip": "<= 1.2"}
+MB = 1024 * 1024
+BASELINE_CHANNELS = [["echo", 0], ["reply", 0], ["echo", MB], ["echo", 10 * MB]]
+QOVIN_CHANNELS = [["greet", 0], ["query", 0], ["greet", MB], ["greet", 10 * MB]]
+PSS_AFTER_LOAD = 1.5
 
 
-def peak_rss_kib(pid):
+def process_tree(root):
+    """The pid and every descendant's pid, from /proc."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat", encoding="utf-8") as stat:
+                # The name may hold spaces and parentheses: the parent comes
+                # after the last ")".
+                parent = int(stat.read().rsplit(")", 1)[1].split()[1])
+        except (OSError, IndexError, ValueError):
+            continue
+        children.setdefault(parent, []).append(int(entry))
+    tree, todo = [], [root]
+    while todo:
+        pid = todo.pop()
+        tree.append(pid)
+        todo.extend(children.get(pid, []))
+    return tree
+
+
+def status_kib(pid, field):
     with open(f"/proc/{pid}/status", encoding="utf-8") as status:
         for line in status:
-            if line.startswith("VmHWM:"):
+            if line.startswith(field + ":"):
                 return int(line.split()[1])
-    raise RuntimeError(f"no VmHWM for process {pid}")
+    raise RuntimeError(f"no {field} for process {pid}")
 
 
-def one_run(session, binary, title, args):
+def total_pss_kib(root):
+    total = 0
+    for pid in process_tree(root):
+        try:
+            with open(f"/proc/{pid}/smaps_rollup", encoding="utf-8") as rollup:
+                total += sum(int(line.split()[1]) for line in rollup if line.startswith("Pss:"))
+        except OSError:
+            pass  # gone meanwhile
+    return total
+
+
+def write_page(session, name, channels, small_rounds=10000):
+    """The bench page for one program, as the site's page `name`."""
+    with open(os.path.join(HERE, "site/bench.html"), encoding="utf-8") as source:
+        text = source.read().replace("__BENCH_CHANNELS__", json.dumps(channels))
+    text = text.replace("__BENCH_SMALL_ROUNDS__", str(small_rounds))
+    with open(os.path.join(session.site, name), "w", encoding="utf-8") as out:
+        out.write(text)
+
+
+RUN_NUMBERS = itertools.count(1)
+
+
+def one_run(session, name, binary, title, args, channels):
+    page = f"bench-{name}.html"
+    write_page(session, page, channels)
+    # A folder of its own each run (fresh data folder: no cache or cookie
+    # store from before; its own report file and servers).
+    session.begin(f"{name}-{next(RUN_NUMBERS)}")
     session.binary = binary
     started = time.time()
-    program = session.open("bench.html", args)
+    program = session.open(page, args)
     try:
         loaded = session.wait_report("bench-loaded", 60)
         if not loaded:
             raise RuntimeError(f"{binary}: the page never loaded")
-        trip = session.wait_report("bench-roundtrip", 300)
-        if not trip:
-            raise RuntimeError(f"{binary}: no round-trip figure: {session.read_reports()}")
+        seen = time.time()
         # The trust wrapper execs into the program, so the pid is the host's;
         # make sure of it rather than measure a shell.
         running = os.path.realpath(f"/proc/{program.pid}/exe")
         if running != os.path.realpath(binary):
             raise RuntimeError(f"process {program.pid} runs {running}, not {binary}")
-        rss = peak_rss_kib(program.pid)
+        time.sleep(max(0.0, loaded["firstScriptAt"] / 1000 + PSS_AFTER_LOAD - seen))
+        pss = total_pss_kib(program.pid)
+        if not session.wait_report("bench-small-done", 600):
+            raise RuntimeError(f"{binary}: no small round trips: {session.read_reports()}")
+        rss = status_kib(program.pid, "VmHWM")
+        trips = session.wait_report("bench-roundtrip", 900)
+        if not trips:
+            raise RuntimeError(f"{binary}: no round-trip figures: {session.read_reports()}")
         session.wmctrl("-c", title)
         status = e2e.finish(program, 20)
         if status != 0:
             raise RuntimeError(f"{binary}: exit status {status}")
-        return {"start": loaded["firstScriptAt"] / 1000 - started, "rss": rss, "trip": trip["meanMs"],
-                "channel": trip["channel"]}
+        figures = {"start": loaded["firstScriptAt"] / 1000 - started, "pss": pss, "rss": rss}
+        for key, result in trips["results"].items():
+            figures[key] = result["meanMs"]
+        return figures
     finally:
         e2e.finish(program, 0)
+
+
+def size_name(size):
+    return "5 B" if size == 0 else f"{size // MB} MB"
 
 
 def main():
@@ -74,13 +148,17 @@ def main():
     parser.add_argument("--qovin", required=True, help="qovin-local, built for https://localhost:PORT/")
     parser.add_argument("--baseline", required=True, help="bench-baseline")
     parser.add_argument("--port", type=int, required=True)
-    parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--rounds", type=int, default=7)
+    parser.add_argument("--small-only", action="store_true", help="leave out the 1 MB and 10 MB texts")
     args = parser.parse_args()
+
+    def channels(table):
+        return [c for c in table if c[1] == 0] if args.small_only else table
 
     session = e2e.Session(os.path.abspath(args.qovin), args.port)
     url = f"https://localhost:{args.port}/"
-    programs = [("baseline", os.path.abspath(args.baseline), "bench-baseline", [url]),
-                ("qovin", os.path.abspath(args.qovin), "QOVIN", [])]
+    programs = [("baseline", os.path.abspath(args.baseline), "bench-baseline", [url], channels(BASELINE_CHANNELS)),
+                ("qovin", os.path.abspath(args.qovin), "QOVIN", [], channels(QOVIN_CHANNELS))]
     results = {"baseline": [], "qovin": []}
     try:
         session.start()
@@ -90,11 +168,12 @@ def main():
             # Alternate which one goes first, so neither always gets the
             # warmer caches.
             order = programs if round_number % 2 == 0 else list(reversed(programs))
-            for name, binary, title, extra in order:
-                figures = one_run(session, binary, title, extra)
+            for name, binary, title, extra, table in order:
+                figures = one_run(session, name, binary, title, extra, table)
                 results[name].append(figures)
-                print(f"round {round_number + 1}  {name:8}  start {figures['start'] * 1000:7.1f} ms  "
-                      f"peak RSS {figures['rss'] / 1024:6.1f} MB  {figures['channel']} {figures['trip'] * 1000:7.1f} us",
+                trips = "  ".join(f"{c} {size_name(s)} {figures[f'{c}-{s}'] * 1000:.1f} us" for c, s in table)
+                print(f"round {round_number + 1}  {name:8}  start {figures['start'] * 1000:6.1f} ms  "
+                      f"PSS {figures['pss'] / 1024:6.1f} MiB  peak RSS {figures['rss'] / 1024:6.1f} MiB  {trips}",
                       flush=True)
     finally:
         session.stop()
@@ -102,17 +181,34 @@ def main():
     def median(name, key):
         return statistics.median(run[key] for run in results[name])
 
-    start_ratio = median("qovin", "start") / median("baseline", "start")
-    rss_delta = (median("qovin", "rss") - median("baseline", "rss")) / 1024
-    rss_ratio = median("qovin", "rss") / median("baseline", "rss")
-    trip_ratio = median("qovin", "trip") / median("baseline", "trip")
-    print(f"medians of {args.rounds} rounds, qovin / baseline:")
-    print(f"  start -> page-load signal  {median('qovin', 'start') * 1000:7.1f} / "
-          f"{median('baseline', 'start') * 1000:7.1f} ms  ratio {start_ratio:.3f}  (target {TARGETS['start']})")
-    print(f"  host peak RSS              {median('qovin', 'rss') / 1024:7.1f} / {median('baseline', 'rss') / 1024:7.1f} MB"
-          f"  ratio {rss_ratio:.3f}, {rss_delta:+.1f} MB  (target {TARGETS['rss']})")
-    print(f"  mean round trip            {median('qovin', 'trip') * 1000:7.1f} / "
-          f"{median('baseline', 'trip') * 1000:7.1f} us  ratio {trip_ratio:.3f}  (target {TARGETS['trip']})")
+    def round_ratio(mine, theirs):
+        # The two runs of one round were next to each other in time, so the
+        # load of the machine weighs on both alike: the median of the
+        # rounds' own ratios is steadier than the ratio of the medians.
+        return statistics.median(a[mine[1]] / b[theirs[1]]
+                                 for a, b in zip(results[mine[0]], results[theirs[0]]))
+
+    def line(what, mine, theirs, unit, goal, scale=1000):
+        # Trips are in ms (shown in us for 5 B, in ms for 1 MB and 10 MB),
+        # start times in seconds.
+        a, b = median(*mine), median(*theirs)
+        print(f"  {what:34} {a * scale:9.1f} / {b * scale:9.1f} {unit:3}  ratio of medians {a / b:.3f}, "
+              f"median of round ratios {round_ratio(mine, theirs):.3f}  (goal {goal})")
+
+    print(f"medians of {args.rounds} rounds:")
+    line("greet / bare echo", ("qovin", "greet-0"), ("baseline", "echo-0"), "us", "<= 1.00")
+    line("engine reply channel / bare echo", ("baseline", "reply-0"), ("baseline", "echo-0"), "us",
+         "floor, for reference")
+    line("App getAppVersion / greet", ("qovin", "query-0"), ("qovin", "greet-0"), "us", "<= 1.15")
+    if not args.small_only:
+        for size in (MB, 10 * MB):
+            line(f"greet / bare echo, {size_name(size)}", ("qovin", f"greet-{size}"), ("baseline", f"echo-{size}"),
+                 "ms", "<= 1.20", scale=1)
+    line("start -> first page script", ("qovin", "start"), ("baseline", "start"), "ms", "<= 1.02")
+    for key, what in (("pss", "total PSS 1.5 s after load"), ("rss", "host peak RSS")):
+        mine, theirs = median("qovin", key) / 1024, median("baseline", key) / 1024
+        print(f"  {what:34} {mine:9.1f} / {theirs:9.1f} MiB  delta of medians {mine - theirs:+.1f} MiB  "
+              f"(goal <= +3 MiB)")
     return 0
 
 

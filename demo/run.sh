@@ -25,25 +25,21 @@ ready_timeout=${QOVIN_DEMO_TIMEOUT:-90}
 
 rm -rf "$state"
 mkdir -p "$state/data"
-pids=()
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill "${pids[i]}" 2>/dev/null || true
-    wait "${pids[i]}" 2>/dev/null || true
-  done
-}
-trap cleanup EXIT
+source "$root/scripts/background-jobs.sh"
 
 bash "$root/scripts/make-test-ca.sh" "$state/certs"
 
 python3 "$here/server.py" --port "$port" --site "$here/site" --cert "$state/certs/server.pem" \
   --key "$state/certs/server.key" --reports "$state/reports.jsonl" > "$state/server.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 50); do
-  if python3 -c "import socket,sys; socket.create_connection(('127.0.0.1', $port), 0.2)" 2>/dev/null; then break; fi
+# The server says when it listens. A port that merely answers may belong to
+# another program, with ours ended on "address already in use".
+for _ in $(seq 100); do
+  grep -q "^serving " "$state/server.log" 2>/dev/null && break
+  kill -0 "${pids[-1]}" 2>/dev/null || break
   sleep 0.1
 done
-python3 -c "import socket; socket.create_connection(('127.0.0.1', $port), 0.5)" 2>/dev/null ||
+grep -q "^serving " "$state/server.log" 2>/dev/null ||
   { echo "demo server did not start on port $port:" >&2; cat "$state/server.log" >&2; exit 1; }
 
 headless=0

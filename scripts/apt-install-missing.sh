@@ -21,4 +21,6 @@ if [ ! -e "$stamp" ]; then
   "${sudo_cmd[@]}" apt-get update -q
   touch "$stamp"
 fi
-"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+# Another apt run may hold the lock for a while (an unattended upgrade, a
+# parallel build); wait for it rather than fail.
+"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends -o DPkg::Lock::Timeout=600 "${missing[@]}"

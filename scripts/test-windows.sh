@@ -14,7 +14,10 @@
 #   5. every row of the header and resource tables read back from qovin.exe
 #      (tests/windows/pe_check.py, which prints the file's properties), the
 #      faults that checker must catch, and the window icon's compiled pixels
-#      against the icon resource's PNG (tests/windows/icon_check.py).
+#      against the icon resource's PNG (tests/windows/icon_check.py);
+#   6. the setup program (make installer): its header and resources, then
+#      silent installs, an upgrade, uninstalls and the WebView2 Runtime step
+#      in fresh prefixes (tests/installer/setup_under_wine.sh).
 # Installs what it needs (Debian packages). Prints "N passed, N failed".
 set -euo pipefail
 
@@ -24,11 +27,12 @@ jobs=${JOBS:-2}
 started=$(date +%s)
 
 bash scripts/install-deps.sh
-packages=(wine wine64 xvfb xauth x11-utils)
+packages=(wine wine64 xvfb xauth x11-utils nsis)
 bash scripts/apt-install-missing.sh "${packages[@]}"
 
 cmake --preset windows-tests
 cmake --build --preset windows-tests -j "$jobs"
+cmake --build --preset windows-tests -j "$jobs" --target installer installer-test
 build="$root/build/windows"
 exe="$build/src/window/win32/qovin.exe"
 tests="$build/tests/windows/qovin_windows_tests.exe"
@@ -161,6 +165,9 @@ check "qovin.exe header and resources: every row (tests/windows/pe_check.py)" "$
 check "the resource checker catches each damaged copy (tests/windows/pe_check_faults.py)" "$faults_status"
 check "window icon pixels dumped from the compiled program (exit $dump_status)" "$dump_status"
 check "window icon pixels equal icon resource 1's PNG (tests/windows/icon_check.py)" "$icon_status"
+
+# 6. The setup program.
+source tests/installer/setup_under_wine.sh
 
 echo "Windows tests took $(($(date +%s) - started)) s"
 echo "windows: $passed passed, $failed failed"

@@ -89,6 +89,11 @@ void Application::onPageMessage(const std::string& label, const std::string& sen
   if (NativeWindow* window = windows_->find(label)) receiver_->receive(*window, senderUrl, text);
 }
 
+void Application::onPageMessageWithReply(const std::string& label, const std::string& senderUrl, std::string text,
+                                         std::unique_ptr<MessageReply> reply) {
+  if (NativeWindow* window = windows_->find(label)) receiver_->receive(*window, senderUrl, text, std::move(reply));
+}
+
 void Application::onExternalNavigation(const std::string& /*label*/, const std::string& url,
                                        const std::string& documentUrl) {
   // Only a local page may send the user to the mail or phone program.

@@ -29,6 +29,8 @@ class Application : public WindowListener {
 
   void onWindowEvent(const std::string& label, WindowEvent& event) override;
   void onPageMessage(const std::string& label, const std::string& senderUrl, std::string text) override;
+  void onPageMessageWithReply(const std::string& label, const std::string& senderUrl, std::string text,
+                              std::unique_ptr<MessageReply> reply) override;
   void onExternalNavigation(const std::string& label, const std::string& url, const std::string& documentUrl) override;
 
   [[nodiscard]] const EventPageNames& eventPageNames() const { return events_->pageNames(); }

@@ -34,7 +34,12 @@ bool isLocalAddress(const Url& contentBase, const std::string& address) {
 
 RemoteAccessList::Verdict RemoteAccessList::judge(const Url& contentBase, const std::string& label,
                                                   const std::string& currentUrl) const {
-  const std::optional<Url> page = Url::parse(currentUrl);
+  return judge(contentBase, label, currentUrl, Url::parse(currentUrl));
+}
+
+RemoteAccessList::Verdict RemoteAccessList::judge(const Url& contentBase, const std::string& label,
+                                                  const std::string& currentUrl,
+                                                  const std::optional<Url>& page) const {
   if (page && isSameOrigin(contentBase, *page)) return Local{};
 
   bool windowMatched = false;

@@ -25,6 +25,9 @@ class RemoteAccessList {
   // Judges a page by the address its window shows now (`currentUrl`, unparsed
   // as the window reported it) against the content base URL.
   Verdict judge(const Url& contentBase, const std::string& label, const std::string& currentUrl) const;
+  // The same, with `currentUrl` already parsed (nothing when it is no URL).
+  Verdict judge(const Url& contentBase, const std::string& label, const std::string& currentUrl,
+                const std::optional<Url>& page) const;
 
  private:
   mutable std::mutex mutex_;

@@ -41,7 +41,17 @@ BridgeReceiver::BridgeReceiver(Url contentBase, std::vector<RemoteAccessRule> re
     : contentBase_(std::move(contentBase)), remoteAccess_(std::move(remoteAccess)), runner_(std::move(runner)),
       routes_(std::move(routes)) {}
 
-void BridgeReceiver::receive(NativeWindow& window, const std::string& senderUrl, std::string_view text) {
+RemoteAccessList::Verdict BridgeReceiver::judge(const std::string& label, const std::string& address) {
+  if (!lastIsParsed_ || address != lastAddress_) {
+    lastParsed_ = Url::parse(address);
+    lastAddress_ = address;
+    lastIsParsed_ = true;
+  }
+  return remoteAccess_.judge(contentBase_, label, address, lastParsed_);
+}
+
+void BridgeReceiver::receive(NativeWindow& window, const std::string& senderUrl, std::string_view text,
+                             std::unique_ptr<MessageReply> reply) {
   auto decoded = decodeInvokePayload(text);
   if (!decoded.ok()) {
     // No reply: the page's promise stays pending, and the console says why.
@@ -52,6 +62,7 @@ void BridgeReceiver::receive(NativeWindow& window, const std::string& senderUrl,
 
   // Every page may signal that it loaded, local or not.
   if (payload.cmd == kPageLoadCommand) {
+    documents_->started(window.label());
     if (routes_.documentStarted) routes_.documentStarted(window.label());
     if (auto url = pageLoadUrl(payload.args)) {
       for (const auto& hook : routes_.pageLoadHooks) hook(window.label(), *url);
@@ -59,8 +70,10 @@ void BridgeReceiver::receive(NativeWindow& window, const std::string& senderUrl,
     return;
   }
 
+  PostingDocument posting;
+  if (reply) posting = {std::move(reply), documents_, documents_->current(window.label())};
   CommandCall call{window.label(), std::move(payload.cmd), std::move(payload.args),
-                   ReplyTarget(runner_, window.label(), payload.callback, payload.error)};
+                   ReplyTarget(runner_, window.label(), payload.callback, payload.error, std::move(posting))};
 
   // The posting document is judged first, so a refusal names the page that
   // asked; then the window's current document, unless it is the same one.
@@ -71,7 +84,7 @@ void BridgeReceiver::receive(NativeWindow& window, const std::string& senderUrl,
   const std::array<const std::string*, 2> addresses{&senderUrl, &currentUrl};
   for (std::size_t i = 0; i < addressCount; ++i) {
     const std::string* address = addresses[i];
-    const auto verdict = remoteAccess_.judge(contentBase_, window.label(), *address);
+    const auto verdict = judge(window.label(), *address);
     if (const auto* refused = std::get_if<RemoteAccessList::Refused>(&verdict)) {
       std::move(call.reply).reject(refused->text);
       return;

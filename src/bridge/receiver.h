@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,13 +35,24 @@ class BridgeReceiver {
   // passes the origin check only when both that document and the one the
   // window shows now pass it: a foreign document that posts and then moves
   // the window to a local address is not taken for a local one.
-  void receive(NativeWindow& window, const std::string& senderUrl, std::string_view text);
+  // `reply`, when the engine offers it, takes the call's answer back to the
+  // posting document while that document is still the window's.
+  void receive(NativeWindow& window, const std::string& senderUrl, std::string_view text,
+               std::unique_ptr<MessageReply> reply = nullptr);
 
  private:
+  // The verdict on `address`. The page's address rarely changes between
+  // messages, so the last one parsed is kept with its parse.
+  RemoteAccessList::Verdict judge(const std::string& label, const std::string& address);
+
   Url contentBase_;
   RemoteAccessList remoteAccess_;
   std::shared_ptr<ScriptRunner> runner_;
   BridgeRoutes routes_;
+  std::shared_ptr<DocumentCounts> documents_ = std::make_shared<DocumentCounts>();
+  std::string lastAddress_;
+  std::optional<Url> lastParsed_;
+  bool lastIsParsed_ = false;
 };
 
 // The console.error script for a message that could not be decoded.

@@ -1,5 +1,7 @@
 #include "bridge/reply_script.h"
 
+#include <charconv>
+
 #include "base/json_writer.h"
 
 namespace qovin {
@@ -43,6 +45,25 @@ std::string buildReplyScriptFromText(std::uint64_t callbackId, const std::string
   script += " exists in this page; the page was probably reloaded while the host was still working on an "
             "asynchronous call.\")}})()";
   return script;
+}
+
+std::string buildAnswerText(std::uint64_t callbackId, const std::string& jsonText) {
+  const std::string id = std::to_string(callbackId);
+  std::string answer;
+  answer.reserve(id.size() + 1 + jsonText.size());
+  answer += id;
+  answer += ' ';
+  answer += jsonText;
+  return answer;
+}
+
+std::optional<std::string> replyScriptForAnswer(std::string_view answer) {
+  const auto space = answer.find(' ');
+  if (space == std::string_view::npos || space == 0) return std::nullopt;
+  std::uint64_t id = 0;
+  const auto [end, fault] = std::from_chars(answer.data(), answer.data() + space, id);
+  if (fault != std::errc() || end != answer.data() + space) return std::nullopt;
+  return buildReplyScriptFromText(id, std::string(answer.substr(space + 1)));
 }
 
 }  // namespace qovin

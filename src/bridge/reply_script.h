@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -24,5 +26,12 @@ std::string embedJsonExpression(const std::string& jsonText);
 std::string buildReplyScript(std::uint64_t callbackId, const nlohmann::ordered_json& value);
 // The same, from the value's JSON text.
 std::string buildReplyScriptFromText(std::uint64_t callbackId, const std::string& jsonText);
+
+// The same answer as a text for the page-side scripts, which do with it what
+// the reply script does: "<callbackId> <jsonText>". Sent through the engine's
+// reply to the call's own message (bridge/scripts/webkit_post.js reads it).
+std::string buildAnswerText(std::uint64_t callbackId, const std::string& jsonText);
+// The reply script for an answer text; nothing if `answer` is not one.
+std::optional<std::string> replyScriptForAnswer(std::string_view answer);
 
 }  // namespace qovin

@@ -1,14 +1,37 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "window/message_reply.h"
 #include "window/window_table.h"
 
 namespace qovin {
+
+// How many documents each window has started, counted by their page-load
+// signals. An answer goes back through its message's own reply only while
+// the document that posted the message is still the window's: one meant for
+// a document that has gone is run as a script in the next one, as every
+// answer once was, where it finds no callback and warns. Main thread only.
+class DocumentCounts {
+ public:
+  [[nodiscard]] std::uint64_t current(const std::string& label) const;
+  void started(const std::string& label);
+
+ private:
+  std::map<std::string, std::uint64_t> counts_;
+};
+
+// The posting document's own way back, where the engine offers one.
+struct PostingDocument {
+  std::shared_ptr<MessageReply> reply;  // null: answers are scripts
+  std::shared_ptr<const DocumentCounts> counts;
+  std::uint64_t document = 0;  // counts->current(label) when the call arrived
+};
 
 // Where a call's one answer goes: the window and the page's two callback
 // identifiers. Answering consumes the target, so a call is answered at most
@@ -16,8 +39,10 @@ namespace qovin {
 // promise never hangs because of a host bug. Usable from any thread.
 class ReplyTarget {
  public:
-  ReplyTarget(std::shared_ptr<ScriptRunner> runner, std::string label, std::uint64_t callback, std::uint64_t error)
-      : runner_(std::move(runner)), label_(std::move(label)), callback_(callback), error_(error) {}
+  ReplyTarget(std::shared_ptr<ScriptRunner> runner, std::string label, std::uint64_t callback, std::uint64_t error,
+              PostingDocument posting = {})
+      : runner_(std::move(runner)), label_(std::move(label)), callback_(callback), error_(error),
+        posting_(std::move(posting)) {}
   ReplyTarget(ReplyTarget&& other) noexcept;
   ReplyTarget& operator=(ReplyTarget&&) = delete;
   ReplyTarget(const ReplyTarget&) = delete;
@@ -34,12 +59,13 @@ class ReplyTarget {
   [[nodiscard]] std::uint64_t errorId() const noexcept { return error_; }
 
  private:
-  void answer(std::uint64_t id, const std::string& jsonText);
+  void answer(std::uint64_t id, std::string jsonText);
 
   std::shared_ptr<ScriptRunner> runner_;  // null once answered or moved from
   std::string label_;
   std::uint64_t callback_;
   std::uint64_t error_;
+  PostingDocument posting_;
 };
 
 }  // namespace qovin

@@ -11,6 +11,7 @@
 #include "app/app_config.h"
 #include "base/result.h"
 #include "base/url.h"
+#include "window/message_reply.h"
 #include "window/native_window.h"
 #include "window/window_event.h"
 #include "window/window_types.h"
@@ -51,6 +52,13 @@ class WindowListener {
   // address of the document that posted it as the engine reported it. That
   // document may already be gone: the view's own address can name the next.
   virtual void onPageMessage(const std::string& label, const std::string& senderUrl, std::string text) = 0;
+  // The same, from an engine that can answer this one message itself: the
+  // call's answer may go back through `reply` instead of a script.
+  virtual void onPageMessageWithReply(const std::string& label, const std::string& senderUrl, std::string text,
+                                      std::unique_ptr<MessageReply> reply) {
+    (void)reply;
+    onPageMessage(label, senderUrl, std::move(text));
+  }
   // The top document at `documentUrl` tried to navigate to `url`, an address
   // the web engine does not load itself (mailto:, tel: or another non-web
   // scheme). The backend kept the view where it was and reports only the top

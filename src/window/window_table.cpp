@@ -30,16 +30,20 @@ std::vector<std::string> WindowTable::labels() const {
 }
 
 void WindowTable::runScript(const std::string& label, std::string script) {
+  // A failure to run a script in a page is ignored by design: the page
+  // is gone or navigating, and nothing is retried.
+  withWindow(label, [script = std::move(script)](NativeWindow& window) { (void)window.evaluateScript(script); });
+}
+
+void WindowTable::withWindow(const std::string& label, std::function<void(NativeWindow&)> work) {
   if (platform_.isMainThread()) {
-    // A failure to run a script in a page is ignored by design: the page
-    // is gone or navigating, and nothing is retried.
-    if (NativeWindow* window = find(label)) (void)window->evaluateScript(script);
+    if (NativeWindow* window = find(label)) work(*window);
     return;
   }
   std::weak_ptr<WindowTable> weak = weak_from_this();
-  platform_.postToMainThread([weak, label, script = std::move(script)] {
+  platform_.postToMainThread([weak, label, work = std::move(work)] {
     if (auto table = weak.lock()) {
-      if (NativeWindow* window = table->find(label)) (void)window->evaluateScript(script);
+      if (NativeWindow* window = table->find(label)) work(*window);
     }
   });
 }

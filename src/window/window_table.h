@@ -19,6 +19,8 @@ class ScriptRunner {
  public:
   virtual ~ScriptRunner() = default;
   virtual void runScript(const std::string& label, std::string script) = 0;
+  // Runs `work` with the window on the main thread, the same way.
+  virtual void withWindow(const std::string& label, std::function<void(NativeWindow&)> work) = 0;
 };
 
 // The live windows keyed by label. Owned through a shared_ptr so that work
@@ -38,6 +40,7 @@ class WindowTable : public ScriptRunner, public std::enable_shared_from_this<Win
 
   // Any thread.
   void runScript(const std::string& label, std::string script) override;
+  void withWindow(const std::string& label, std::function<void(NativeWindow&)> work) override;
 
   // Runs `work` on the main thread and waits for its result. From the main
   // thread it runs at once. Fails instead of waiting forever when the loop

@@ -9,6 +9,10 @@
 #include <optional>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
+#include "bridge/reply_script.h"
+#include "bridge/script_sources.h"
 #include "window/gtk/gobject_holder.h"
 #include "window/gtk/relayed_text.h"
 #include "window/gtk/web_view_scripts.h"
@@ -35,8 +39,12 @@ var document = {
     return !event.defaultPrevented;
   },
 };
+// The host's answer to the next text, as the engine's reply settles the
+// relay's promise with it; `answers` keeps what the relay hands on.
+var nextAnswer;
+var answers = [];
 var window = { webkit: { messageHandlers: {
-  qovinText: { postMessage: function (value) { posted.push(value); } },
+  qovinText: { postMessage: function (value) { posted.push(value); return Promise.resolve(nextAnswer); } },
   qovinClose: { postMessage: function () {} },
   qovinLink: { postMessage: function (value) { links.push(value); } },
 } } };
@@ -50,6 +58,24 @@ function click(target) {
   links = [];
   (listeners.click || []).forEach(function (listener) { listener({ target: target }); });
   return JSON.stringify(links);
+}
+document.addEventListener('__qovin_answer__', function (event) { answers.push(event.detail); });
+// The page's world: the page-side post function, and what the host's
+// answers do there.
+var console = { warn: function (text) { warnings.push(String(text)); } };
+var warnings = [];
+var calls = [];
+function callback(id) {
+  window['_' + id] = function (value) { calls.push(JSON.stringify(value)); };
+}
+function outcome() {
+  var seen = JSON.stringify({ calls: calls, warnings: warnings });
+  calls = [];
+  warnings = [];
+  return seen;
+}
+function answerEvent(text) {
+  document.dispatchEvent(new CustomEvent('__qovin_answer__', { detail: text }));
 }
 function send(text) {
   posted = [];
@@ -69,6 +95,7 @@ class RelayScriptTest : public ::testing::Test {
     context_ = jsc_context_new();
     evaluate(kStandIns);
     evaluate(kRelayScript);
+    evaluate("var pagePost = " + std::string(script_sources::kWebkitPostScript) + ";");
   }
 
   static GObjectHolder<JSCValue> evaluate(const std::string& source) {
@@ -143,6 +170,69 @@ TEST_F(RelayScriptTest, ClicksOnMailAndPhoneLinksAreReportedWithTheDocument) {
     const auto posted = evaluate(std::string("click(") + c.target + ")");
     EXPECT_EQ(takeGString(jsc_value_to_string(posted.get())), c.reported) << c.target;
   }
+}
+
+TEST_F(RelayScriptTest, OnlyTextAnswersAreHandedOnToThePage) {
+  const struct {
+    const char* answer;  // what the engine's reply settles with
+    const char* handedOn;
+  } cases[] = {
+      {R"('7 "Hello"')", R"(["7 \"Hello\""])"},
+      // The engine's own reply to a text that was no call.
+      {"undefined", "[]"},
+      {"null", "[]"},
+      {"7", "[]"},
+      {"Promise.reject(new Error('gone'))", "[]"},
+  };
+  for (const auto& c : cases) {
+    evaluate(std::string("answers = []; nextAnswer = ") + c.answer + "; send('text');");
+    EXPECT_EQ(takeGString(jsc_value_to_string(evaluate("JSON.stringify(answers)").get())), c.handedOn) << c.answer;
+  }
+}
+
+// The page's world does with an answer text exactly what the host's reply
+// script does with the same answer: the same callback calls with the same
+// values, or the same warning.
+TEST_F(RelayScriptTest, AnAnswerTextDoesWhatTheReplyScriptDoes) {
+  const std::string bigObject = R"({"items":[)" + std::string(12000, '1') + R"(],"name":"it's \\ \u2028"})";
+  const struct {
+    std::uint64_t id;
+    std::string json;
+    bool hasCallback;
+  } cases[] = {
+      {7, R"("Hello, Ann! You've been greeted from C++!")", true},
+      {7, R"({"width":1440,"height":900,"nested":[null,true,-0.5,1e300]})", true},
+      {7, R"("QOVIN\u667a\u80fd \u2028 '\"\\ </script>")", true},
+      {4294967295, "null", true},
+      // Long enough for the reply script's JSON.parse form.
+      {18446744073709551615u, bigObject, true},
+      {42, R"("late")", false},
+      {18446744073709551615u, "[1,2]", false},
+  };
+  for (const auto& c : cases) {
+    const std::string id = std::to_string(c.id);
+    const std::string setUp = c.hasCallback ? "callback('" + id + "');" : "delete window['_" + id + "'];";
+    evaluate("outcome()");
+    evaluate(setUp);
+    evaluate(buildReplyScriptFromText(c.id, c.json));
+    const std::string byScript = takeGString(jsc_value_to_string(evaluate("outcome()").get()));
+    evaluate(setUp);
+    evaluate("answerEvent(" + nlohmann::json(buildAnswerText(c.id, c.json)).dump() + ")");
+    const std::string byAnswer = takeGString(jsc_value_to_string(evaluate("outcome()").get()));
+    EXPECT_EQ(byAnswer, byScript) << c.json;
+    EXPECT_NE(byScript, R"({"calls":[],"warnings":[]})") << c.json;
+  }
+}
+
+TEST_F(RelayScriptTest, APagesTextComesBackToItsCallback) {
+  // Page world -> the relay -> the engine's reply -> the page's callback.
+  evaluate("outcome()");
+  evaluate(R"(callback('9'); nextAnswer = '9 {"answer":[1,"two"]}'; pagePost('{"cmd":"greet"}');)");
+  EXPECT_EQ(takeGString(jsc_value_to_string(evaluate("outcome()").get())),
+            R"({"calls":["{\"answer\":[1,\"two\"]}"],"warnings":[]})");
+  // Events the page made up itself in another form are ignored.
+  evaluate("callback('9'); answerEvent(9); answerEvent('9'); answerEvent(' 9'); answerEvent('9 {');");
+  EXPECT_EQ(takeGString(jsc_value_to_string(evaluate("outcome()").get())), R"({"calls":[],"warnings":[]})");
 }
 
 }  // namespace

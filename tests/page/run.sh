@@ -17,11 +17,8 @@ if [ ! -x "$binary" ]; then
   exit 2
 fi
 
-node_major="$(node -p 'process.versions.node.split(".")[0]' 2>/dev/null || echo 0)"
-if [ "$node_major" -lt 20 ]; then
-  echo "$0: Node.js 20 or later is needed (playwright-core requires it)" >&2
-  exit 2
-fi
+# Node.js 20 or later (playwright-core requires it); installed when missing.
+node="$(bash "$here/../../scripts/node20.sh")"
 
 if [ ! -x /usr/bin/chromium ]; then
   bash "$here/../../scripts/apt-install-missing.sh" chromium
@@ -30,4 +27,4 @@ fi
 cd "$here"
 npm ci --no-audit --no-fund --loglevel=error
 # One file at a time: each starts its own Chromium, and the machine has two cores.
-QOVIN_HEADLESS="$binary" node --test --test-concurrency=1 ./*.test.js
+QOVIN_HEADLESS="$binary" "$node" --test --test-concurrency=1 ./*.test.js

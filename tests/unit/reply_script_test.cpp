@@ -57,5 +57,20 @@ TEST(ReplyScript, StringsKeepEveryCharacterTheWriterNeedNotEscape) {
   EXPECT_EQ(reply->value, text);
 }
 
+// An answer text that can no longer go back through its message's reply runs
+// as the reply script for the same answer.
+TEST(ReplyScript, AnAnswerTextTurnsBackIntoTheSameReplyScript) {
+  const struct {
+    std::uint64_t id;
+    std::string json;
+  } answers[] = {{0, "null"}, {7, R"("a b  c")"}, {18446744073709551615ull, R"({"k":[1," 2"]})"}};
+  for (const auto& a : answers) {
+    EXPECT_EQ(replyScriptForAnswer(buildAnswerText(a.id, a.json)), buildReplyScriptFromText(a.id, a.json)) << a.json;
+  }
+  for (const char* notAnAnswer : {"", "7", " 7 1", "x 1", "-1 1", "+1 1", "7x 1", "18446744073709551616 1"}) {
+    EXPECT_FALSE(replyScriptForAnswer(notAnAnswer)) << notAnAnswer;
+  }
+}
+
 }  // namespace
 }  // namespace qovin

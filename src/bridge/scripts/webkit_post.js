@@ -8,7 +8,10 @@
 // on its own document, where no frame of another origin can dispatch them:
 //   '__qovin_text__'        (detail: the text) is taken by the host's world,
 //                           which cancels it to say the text arrived;
-//   '__qovin_relay_ready__' is sent by the host's world once it listens.
+//   '__qovin_relay_ready__' is sent by the host's world once it listens;
+//   '__qovin_answer__'      (detail: "<callback id> <JSON text>") is the
+//                           host's answer to a call, which the engine's own
+//                           reply channel carried back to the host's world.
 // The two worlds start in no fixed order, and the page-load signal is posted
 // at once, so texts posted before the host's world listens wait here and go
 // out in their order when it announces itself.
@@ -16,6 +19,32 @@
   'use strict';
 
   var waiting = null;
+  // Taken now, before any script of the page can replace it: the host's
+  // script writes the value out as a literal, which no page script can
+  // intercept either.
+  var parse = JSON.parse;
+
+  // Does what the host's reply script does (bridge/reply_script.cpp) with the
+  // same answer: the call's callback gets the value, and an answer whose
+  // callback is gone only warns, through the page's console.warn of the
+  // moment. Whatever throws is dropped, as it is for a script the host runs.
+  document.addEventListener('__qovin_answer__', function (event) {
+    var answer = event.detail;
+    if (typeof answer !== 'string') return;
+    var space = answer.indexOf(' ');
+    if (space < 1) return;
+    var id = answer.slice(0, space);
+    try {
+      var value = parse(answer.slice(space + 1));
+      var callback = window['_' + id];
+      if (callback) {
+        callback(value);
+      } else {
+        console.warn('[QOVIN] No callback with id ' + id + ' exists in this page; the page was probably ' +
+          'reloaded while the host was still working on an asynchronous call.');
+      }
+    } catch (ignored) {}
+  });
 
   function deliver(text) {
     return !document.dispatchEvent(new CustomEvent('__qovin_text__', { detail: text, cancelable: true }));

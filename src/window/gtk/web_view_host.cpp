@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "window/gtk/relayed_text.h"
+#include "window/gtk/script_message_reply.h"
 #include "window/gtk/web_view_scripts.h"
 
 namespace qovin::gtk {
@@ -62,17 +63,20 @@ Result<std::unique_ptr<WebViewHost>> WebViewHost::create(WebKitWebContext* conte
   WebKitUserContentManager* content = host->content_.get();
 
   // Connect before registering, as WebKit advises, so no message is missed.
-  g_signal_connect(content, (std::string("script-message-received::") + kTextHandler).c_str(),
+  // Texts are calls, answered through the engine's reply to each message.
+  g_signal_connect(content, (std::string("script-message-with-reply-received::") + kTextHandler).c_str(),
                    G_CALLBACK(&WebViewHost::onTextMessage), host.get());
   g_signal_connect(content, (std::string("script-message-received::") + kCloseHandler).c_str(),
                    G_CALLBACK(&WebViewHost::onCloseMessage), host.get());
   g_signal_connect(content, (std::string("script-message-received::") + kLinkHandler).c_str(),
                    G_CALLBACK(&WebViewHost::onLinkMessage), host.get());
-  for (const char* handler : kHandlers) {
-    if (!webkit_user_content_manager_register_script_message_handler_in_world(content, handler, kHostWorld)) {
-      return Error("failed to register the web view's message handlers");
-    }
+  bool registered =
+      webkit_user_content_manager_register_script_message_handler_with_reply(content, kTextHandler, kHostWorld);
+  for (const char* handler : {kCloseHandler, kLinkHandler}) {
+    registered = registered &&
+                 webkit_user_content_manager_register_script_message_handler_in_world(content, handler, kHostWorld);
   }
+  if (!registered) return Error("failed to register the web view's message handlers");
 
   addScript(content, kRelayScript, kHostWorld);
   addScript(content, kCloseScript, nullptr);
@@ -84,12 +88,14 @@ Result<std::unique_ptr<WebViewHost>> WebViewHost::create(WebKitWebContext* conte
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                             content, "settings", settings.get(), nullptr));
   host->view_ = GObjectHolder<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(view)));
+  host->documents_->view = view;
   if (pending.entry.transparent) {
     const GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(view, &clear);
   }
   g_signal_connect(view, "decide-policy", G_CALLBACK(&WebViewHost::onDecidePolicy), host.get());
   g_signal_connect(view, "close", G_CALLBACK(&WebViewHost::onClose), host.get());
+  g_signal_connect(view, "load-changed", G_CALLBACK(&WebViewHost::onLoadChanged), host.get());
   return host;
 }
 
@@ -114,21 +120,28 @@ std::string WebViewHost::uri() const {
 void WebViewHost::stopBridge() {
   if (bridgeStopped_) return;
   bridgeStopped_ = true;
+  // The view is on its way out: no answer runs in it any more.
+  documents_->view = nullptr;
   g_signal_handlers_disconnect_by_data(content_.get(), this);
   for (const char* handler : kHandlers) {
     webkit_user_content_manager_unregister_script_message_handler_in_world(content_.get(), handler, kHostWorld);
   }
 }
 
-void WebViewHost::onTextMessage(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer self) {
+gboolean WebViewHost::onTextMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                    gpointer self) {
   auto* host = static_cast<WebViewHost*>(self);
-  // Only the relay posts here; anything else is not ours and is dropped.
-  auto relayed = readRelayedText(webkit_javascript_result_get_js_value(message));
-  if (!relayed) return;
+  // Only the relay posts here; anything else is not ours and is dropped
+  // (the engine then settles its promise with no value).
+  auto relayed = readRelayedText(message);
+  if (!relayed) return TRUE;
   for (const auto layerText : kLayerTexts) {
-    if (relayed->text == layerText) return;
+    if (relayed->text == layerText) return TRUE;
   }
-  host->events_.onPageText(relayed->documentUrl, std::move(relayed->text));
+  host->events_.onPageText(relayed->documentUrl, std::move(relayed->text),
+                           std::make_unique<ScriptMessageReply>(reply, jsc_value_get_context(message),
+                                                                host->documents_));
+  return TRUE;
 }
 
 void WebViewHost::onCloseMessage(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self) {
@@ -142,6 +155,24 @@ void WebViewHost::onLinkMessage(WebKitUserContentManager*, WebKitJavascriptResul
   if (!click) return;
   if (auto document = host->linkClicks_.clicked(click->text, click->documentUrl, LinkClickClaims::Clock::now())) {
     host->events_.onExternalNavigation(click->text, *document);
+  }
+}
+
+void WebViewHost::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  ViewDocuments& documents = *static_cast<WebViewHost*>(self)->documents_;
+  switch (event) {
+    case WEBKIT_LOAD_STARTED:
+      documents.navigating = true;
+      break;
+    case WEBKIT_LOAD_COMMITTED:
+      ++documents.committed;
+      documents.navigating = false;
+      break;
+    case WEBKIT_LOAD_FINISHED:  // also after a load that failed before committing
+      documents.navigating = false;
+      break;
+    default:
+      break;
   }
 }
 

@@ -8,6 +8,7 @@
 #include "base/result.h"
 #include "window/gtk/gobject_holder.h"
 #include "window/gtk/link_click_claims.h"
+#include "window/gtk/script_message_reply.h"
 #include "window/platform.h"
 
 namespace qovin::gtk {
@@ -17,7 +18,8 @@ class WebViewEvents {
  public:
   virtual ~WebViewEvents() = default;
   // A text the top document posted; `documentUrl` is that document's address.
-  virtual void onPageText(const std::string& documentUrl, std::string text) = 0;
+  // `reply` takes the call's answer back to that document.
+  virtual void onPageText(const std::string& documentUrl, std::string text, std::unique_ptr<MessageReply> reply) = 0;
   // The page asked to close its own window.
   virtual void onPageClose() = 0;
   // The top document at `documentUrl` navigated to an address the engine
@@ -48,17 +50,22 @@ class WebViewHost {
 
  private:
   WebViewHost(WebViewEvents& events) : events_(events) {}
-  static void onTextMessage(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer self);
+  static gboolean onTextMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                gpointer self);
   static void onCloseMessage(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer self);
   static void onLinkMessage(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer self);
   static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                  gpointer self);
   static void onClose(WebKitWebView*, gpointer self);
+  static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
 
   WebViewEvents& events_;
   GObjectHolder<WebKitUserContentManager> content_;
   GObjectHolder<WebKitWebView> view_;
   bool bridgeStopped_ = false;
+  // Documents committed so far; each text's reply holds it, so that an
+  // answer for a document that has gone is not sent to it.
+  std::shared_ptr<ViewDocuments> documents_ = std::make_shared<ViewDocuments>();
   LinkClickClaims linkClicks_;
 };
 

@@ -10,7 +10,8 @@ namespace qovin::gtk {
 
 // The script world that holds the message handlers.
 inline constexpr const char* kHostWorld = "qovin-host";
-// Handler for page texts, posted as [document URL, text].
+// Handler for page texts, posted as [document URL, text]. The engine's reply
+// to each carries the host's answer to the call back to this world.
 inline constexpr const char* kTextHandler = "qovinText";
 // Handler for the page's own request to close its window.
 inline constexpr const char* kCloseHandler = "qovinClose";
@@ -29,15 +30,29 @@ inline constexpr const char* kRelayScript = R"JS((function () {
   'use strict';
   var handlers = window.webkit.messageHandlers;
   var surrogates = /[\uD800-\uDBFF][\uDC00-\uDFFF]|[\uD800-\uDFFF]/g;
+  // The engine's own toWellFormed does the same in one native pass; the
+  // expression stays for engines without it.
+  var toWellFormed = String.prototype.toWellFormed;
   function wellFormed(text) {
+    if (typeof toWellFormed === 'function') return toWellFormed.call(text);
     return text.replace(surrogates, function (units) {
       return units.length === 2 ? units : '\uFFFD';
     });
   }
+  // The host answers a call through the engine's reply to its message: a
+  // string goes on to the page's world (bridge/scripts/webkit_post.js);
+  // anything else (a text that is no call, or a document the host no longer
+  // answers into) means there is nothing to hand on.
+  function answer(value) {
+    if (typeof value === 'string') {
+      document.dispatchEvent(new CustomEvent('__qovin_answer__', { detail: value }));
+    }
+  }
+  function dropped() {}
   document.addEventListener('__qovin_text__', function (event) {
     event.preventDefault();
     if (typeof event.detail === 'string') {
-      handlers.qovinText.postMessage([String(location.href), wellFormed(event.detail)]);
+      handlers.qovinText.postMessage([String(location.href), wellFormed(event.detail)]).then(answer, dropped);
     }
   });
   // A click on a link to a mail or phone address: the host hands the

@@ -113,7 +113,14 @@ async function summarise(calls, timeoutMs) {
 // The answer slots the bridge keeps on window ("_" + number); a settled call
 // leaves none behind.
 function answerSlots() {
-  return Object.getOwnPropertyNames(window).filter((name) => /^_\d+$/.test(name)).length;
+  return Object.getOwnPropertyNames(window).filter((name) => /^_\d+$/.test(name));
+}
+
+// How many of the slots on window now were not among `before`. Slots of the
+// page's own start-up calls may still be waiting in `before` and settle
+// later; they are no leftover of what came after.
+function newAnswerSlots(before) {
+  return answerSlots().filter((name) => !before.includes(name)).length;
 }
 
 // Resolves once the test server serves `path` (the runner creates it).

@@ -1,0 +1,222 @@
+; The Windows setup program: installs qovin.exe for the current user (no
+; administrator prompt), or for all users when started elevated with
+; /ALLUSERS; adds the Start-menu (and, unless declined, desktop) shortcut and
+; the "Installed apps" entry; and makes sure a WebView2 Runtime is there,
+; fetching Microsoft's Evergreen bootstrapper when it is not.
+;
+; makensis -INPUTCHARSET UTF8 -DPRODUCT_DEFINES=product.nsh -DOUT_FILE=setup.exe qovin-setup.nsi
+;   PRODUCT_DEFINES  the generated product.nsh (name, version, identifier, files)
+;   OUT_FILE         where the setup program goes
+;   FETCH_TOOL       (test builds only) the download command; default Windows' curl.exe
+;
+; Command line:  /S silent   /D=FOLDER install folder (last, unquoted)
+;   /ALLUSERS           install for every user (the setup must run elevated)
+;   /NODESKTOPSHORTCUT  no desktop shortcut
+; Uninstaller:   /S silent   /REMOVEUSERDATA  also delete the user's data folder
+;
+; Exit status (silent runs never show a window; these tell what happened):
+;   0 installed (or uninstalled)
+;   1 cancelled by the user (NSIS's own status)
+;   2 stopped by an error NSIS reports itself
+;   3 the program is running from the install folder; nothing was changed
+;   4 installed, but no WebView2 Runtime could be installed: the program will
+;     not start until one is
+;   5 /ALLUSERS without administrator rights; nothing was changed
+
+Unicode true
+Target amd64-unicode
+!include /CHARSET=UTF8 "${PRODUCT_DEFINES}"
+!include "MUI2.nsh"
+!include "LogicLib.nsh"
+!include "FileFunc.nsh"
+
+!define PROGRAM_EXE "qovin.exe"
+!define UNINSTALLER_EXE "uninstall.exe"
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${APP_IDENTIFIER}"
+; Microsoft's permanent link to the Evergreen WebView2 Runtime bootstrapper.
+!define RUNTIME_BOOTSTRAPPER_URL "https://go.microsoft.com/fwlink/p/?LinkId=2124703"
+; curl.exe ships with Windows 10 since version 1803; the program needs
+; Windows 10 anyway (icu.dll).
+!ifndef FETCH_TOOL
+  !define FETCH_TOOL "$SYSDIR\curl.exe"
+!endif
+
+!define EXIT_RUNNING_COPY 3
+!define EXIT_RUNTIME_MISSING 4
+!define EXIT_NOT_ELEVATED 5
+
+Name "${PRODUCT_NAME}"
+OutFile "${OUT_FILE}"
+; Per-user by default: the folder is the user's own, so no elevation.
+RequestExecutionLevel user
+ManifestSupportedOS all
+ManifestDPIAware true
+SetCompressor /SOLID lzma
+InstallDir "$LOCALAPPDATA\Programs\${PRODUCT_NAME}"
+ShowInstDetails show
+ShowUninstDetails show
+BrandingText "${PRODUCT_NAME} ${PRODUCT_VERSION}"
+
+; The setup program's own version record, as the shell shows it.
+VIProductVersion "${PRODUCT_VERSION}.0"
+VIFileVersion "${PRODUCT_VERSION}.0"
+VIAddVersionKey /LANG=1033 "ProductName" "${PRODUCT_NAME}"
+VIAddVersionKey /LANG=1033 "FileDescription" "${PRODUCT_NAME} Setup"
+VIAddVersionKey /LANG=1033 "FileVersion" "${PRODUCT_VERSION}"
+VIAddVersionKey /LANG=1033 "ProductVersion" "${PRODUCT_VERSION}"
+VIAddVersionKey /LANG=1033 "CompanyName" "${PRODUCT_PUBLISHER}"
+VIAddVersionKey /LANG=1033 "LegalCopyright" "${PRODUCT_PUBLISHER}"
+
+!define MUI_ICON "${ICON_FILE}"
+!define MUI_UNICON "${ICON_FILE}"
+!define MUI_ABORTWARNING
+!define MUI_FINISHPAGE_RUN "$INSTDIR\${PROGRAM_EXE}"
+!define MUI_FINISHPAGE_RUN_TEXT "Start ${PRODUCT_NAME}"
+
+!insertmacro MUI_PAGE_COMPONENTS
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_COMPONENTS
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "English"
+
+Var AllUsers          ; 1 with /ALLUSERS
+Var RuntimeMissing    ; 1 when the install ends without a WebView2 Runtime
+
+!include "running_copy.nsh"
+!include "webview2_runtime.nsh"
+
+; Per-user: the current user's folders and HKCU. All users: Program Files,
+; the all-users Start menu and desktop, and HKLM. SHCTX follows the choice.
+!macro SelectScope UN
+  Function ${UN}SelectScope
+    ${GetParameters} $R0
+    ClearErrors
+    ${GetOptions} $R0 "/ALLUSERS" $R1
+    ${IfNot} ${Errors}
+      StrCpy $AllUsers 1
+      SetShellVarContext all
+    ${Else}
+      StrCpy $AllUsers 0
+      SetShellVarContext current
+    ${EndIf}
+  FunctionEnd
+!macroend
+!insertmacro SelectScope ""
+!insertmacro SelectScope "un."
+
+Section "${PRODUCT_NAME}" SectionProgram
+  SectionIn RO
+  SetOutPath "$INSTDIR"
+  ; Over an older version the files are replaced in place; the user's data
+  ; folder is elsewhere and never touched here.
+  File "/oname=${PROGRAM_EXE}" "${PROGRAM_FILE}"
+  WriteUninstaller "$INSTDIR\${UNINSTALLER_EXE}"
+  ; The program sets no AppUserModelID of its own, so the shortcut sets none.
+  CreateShortcut "$SMPROGRAMS\${PRODUCT_NAME}.lnk" "$INSTDIR\${PROGRAM_EXE}" "" "$INSTDIR\${PROGRAM_EXE}" 0
+
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT_NAME}"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\${PROGRAM_EXE},0"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayVersion" "${PRODUCT_VERSION}"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "Publisher" "${PRODUCT_PUBLISHER}"
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "EstimatedSize" "$0"
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoRepair" 1
+  ; The uninstaller learns the scope from its command line.
+  StrCpy $0 ""
+  ${If} $AllUsers == 1
+    StrCpy $0 " /ALLUSERS"
+  ${EndIf}
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\${UNINSTALLER_EXE}"$0'
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\${UNINSTALLER_EXE}"$0 /S'
+SectionEnd
+
+Section "Desktop shortcut" SectionDesktopShortcut
+  CreateShortcut "$DESKTOP\${PRODUCT_NAME}.lnk" "$INSTDIR\${PROGRAM_EXE}" "" "$INSTDIR\${PROGRAM_EXE}" 0
+SectionEnd
+
+Section "-WebView2 Runtime"
+  ; After the other sections, so an upgrade that declines the desktop
+  ; shortcut loses the one an older install made.
+  ${IfNot} ${SectionIsSelected} ${SectionDesktopShortcut}
+    Delete "$DESKTOP\${PRODUCT_NAME}.lnk"
+  ${EndIf}
+  Call EnsureWebView2Runtime
+SectionEnd
+
+Function .onInit
+  SetRegView 64
+  ; /D= has already replaced the default folder when it was given. Compared
+  ; before the scope is chosen: for all users $LOCALAPPDATA names another folder.
+  StrCpy $R2 "custom"
+  ${If} $INSTDIR == "$LOCALAPPDATA\Programs\${PRODUCT_NAME}"
+    StrCpy $R2 "default"
+  ${EndIf}
+  Call SelectScope
+  ${If} $AllUsers == 1
+    UserInfo::GetAccountType
+    Pop $0
+    ${If} $0 != "Admin"
+      MessageBox MB_ICONSTOP|MB_OK "Installing for all users needs administrator rights: start the setup as administrator, or without /ALLUSERS to install for yourself." /SD IDOK
+      SetErrorLevel ${EXIT_NOT_ELEVATED}
+      Quit
+    ${EndIf}
+    ${If} $R2 == "default"
+      StrCpy $INSTDIR "$PROGRAMFILES64\${PRODUCT_NAME}"
+    ${EndIf}
+  ${EndIf}
+  ; An upgrade goes where the installed version is, unless /D says otherwise.
+  ${If} $R2 == "default"
+    ReadRegStr $0 SHCTX "${UNINSTALL_KEY}" "InstallLocation"
+    ${If} $0 != ""
+      StrCpy $INSTDIR $0
+    ${EndIf}
+  ${EndIf}
+  ClearErrors
+  ${GetParameters} $R0
+  ${GetOptions} $R0 "/NODESKTOPSHORTCUT" $R1
+  ${IfNot} ${Errors}
+    !insertmacro UnselectSection ${SectionDesktopShortcut}
+  ${EndIf}
+  !insertmacro RefuseWhileRunning ""
+FunctionEnd
+
+Function .onInstSuccess
+  ${If} $RuntimeMissing == 1
+    SetErrorLevel ${EXIT_RUNTIME_MISSING}
+  ${EndIf}
+FunctionEnd
+
+; ---------------------------------------------------------------- uninstall
+
+Section "un.${PRODUCT_NAME}"
+  SectionIn RO
+  Delete "$INSTDIR\${PROGRAM_EXE}"
+  Delete "$INSTDIR\${UNINSTALLER_EXE}"
+  RMDir "$INSTDIR"
+  Delete "$SMPROGRAMS\${PRODUCT_NAME}.lnk"
+  Delete "$DESKTOP\${PRODUCT_NAME}.lnk"
+  DeleteRegKey SHCTX "${UNINSTALL_KEY}"
+SectionEnd
+
+; Logins and site storage live in the user's own data folder, which the web
+; view keeps outside the install folder. Off unless the user asks.
+Section /o "un.My data (logins and storage)" SectionRemoveUserData
+  SetShellVarContext current
+  RMDir /r "$LOCALAPPDATA\${APP_IDENTIFIER}"
+SectionEnd
+
+Function un.onInit
+  SetRegView 64
+  Call un.SelectScope
+  ClearErrors
+  ${GetParameters} $R0
+  ${GetOptions} $R0 "/REMOVEUSERDATA" $R1
+  ${IfNot} ${Errors}
+    !insertmacro SelectSection ${SectionRemoveUserData}
+  ${EndIf}
+  !insertmacro RefuseWhileRunning "un."
+FunctionEnd

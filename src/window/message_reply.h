@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+namespace qovin {
+
+// The engine's own way back to the one document that posted a message (on
+// WebKitGTK, the reply to a script message). It carries one answer text to
+// that document's page-side scripts without compiling a script for it. Used
+// on the main thread; may be dropped unused from any thread, and a dropped
+// channel tells the page there is nothing to hand on.
+class MessageReply {
+ public:
+  virtual ~MessageReply() = default;
+  // Sends `answer` to the posting document, at most once.
+  virtual void send(const std::string& answer) = 0;
+};
+
+}  // namespace qovin

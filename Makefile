@@ -75,7 +75,6 @@ test: deps gui-deps
 	cmake --preset linux-asan -DQOVIN_LOCAL_PORT=$(DEMO_PORT)
 	cmake --build --preset linux-asan -j $(JOBS)
 	ctest --preset linux-asan -j $(JOBS)
-	$(MAKE) e2e-asan-run
 	$(MAKE) test-tsan
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)

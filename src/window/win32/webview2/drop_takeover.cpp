@@ -77,9 +77,4 @@ void DropTakeover::release() {
   taken_.clear();
 }
 
-IDropTarget* DropTakeover::engineTarget(HWND window) const {
-  auto found = taken_.find(window);
-  return found == taken_.end() ? nullptr : found->second->engineTarget();
-}
-
 }  // namespace qovin::win32

@@ -32,9 +32,6 @@ class DropTakeover {
   // the engine closes its windows).
   void release();
 
-  // The engine's own target on a window we took over, or null.
-  [[nodiscard]] IDropTarget* engineTarget(HWND window) const;
-
  private:
   Status takeOver(HWND window);
 

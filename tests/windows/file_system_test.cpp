@@ -72,22 +72,30 @@ class FileSystemTwins : public ::testing::Test {
 };
 
 TEST_F(FileSystemTwins, CreatingFoldersMakesAndFailsAsStdFilesystemDoes) {
-  // Relative to each tree's root, which ends in a folder name.
-  const char* const cases[] = {
-      "\\new\\deep\\er", "\\exists",     "\\file",           "\\file\\child",      "\\trail\\",
-      "\\trail2//",      "/mixed\\sl/a", "\\dots\\.\\x\\..\\y", "\\exists\\\\double\\new", "\\exists\\.",
-      "\\file\\",        "\\\xe6\x99\xba\xe8\x83\xbd",
+  // Relative to each tree's root, which ends in a folder name; whether
+  // std::filesystem refuses it.
+  const struct {
+    const char* relative;
+    bool fails;
+  } cases[] = {
+      {"\\new\\deep\\er", false},         {"\\exists", false},
+      {"\\exists\\.", false},              {"\\trail\\", false},
+      {"\\trail2//", false},                {"/mixed\\sl/a", false},
+      {"\\dots\\.\\x\\..\\y", false},       {"\\exists\\\\double\\new", false},
+      {"\\\xe6\x99\xba\xe8\x83\xbd", false}, {"\\file", true},
+      {"\\file\\", true},                  {"\\file\\child", true},
+      {"\\file\\child\\deeper", true},
   };
-  for (const char* relative : cases) {
-    const std::string mine = text(ours()) + relative;
-    const std::wstring reference = theirs().wstring() + toWide(relative);
+  for (const auto& c : cases) {
+    const std::string mine = text(ours()) + c.relative;
+    const std::wstring reference = theirs().wstring() + toWide(c.relative);
     const std::optional<std::string> failure = files::createFolders(mine);
     std::error_code error;
     fs::create_directories(reference, error);
-    EXPECT_EQ(failure.has_value(), static_cast<bool>(error)) << relative;
-    if (failure && error) EXPECT_EQ(*failure, error.message()) << relative;
+    EXPECT_EQ(static_cast<bool>(error), c.fails) << c.relative << ": " << error.message();
+    EXPECT_EQ(failure, error ? std::optional<std::string>(error.message()) : std::nullopt) << c.relative;
     std::error_code ignored;
-    EXPECT_EQ(fs::is_directory(toWide(mine), ignored), fs::is_directory(reference, ignored)) << relative;
+    EXPECT_EQ(fs::is_directory(toWide(mine), ignored), fs::is_directory(reference, ignored)) << c.relative;
   }
   // Every folder made on one side was made on the other.
   std::vector<std::wstring> made[2];

@@ -37,7 +37,8 @@ e2e: deps gui-deps
 # libraries are the system's). The check runner sees the sanitizer runtime in
 # the binary and sets the options it needs (tests/e2e/e2e.py,
 # sanitizer_environment); a sanitizer report in the program's output fails
-# the check that ran it. e2e-asan-run only runs them on an existing build.
+# the check that ran it. e2e-asan-run only runs them on an existing build
+# (`make test` runs it on the linux-asan build it has just made).
 e2e-asan: deps gui-deps
 	cmake --preset linux-asan -DQOVIN_LOCAL_PORT=$(DEMO_PORT)
 	cmake --build --preset linux-asan -j $(JOBS) --target qovin-local qovin-drag-source
@@ -78,6 +79,7 @@ test: deps gui-deps
 	cmake --preset linux-asan -DQOVIN_LOCAL_PORT=$(DEMO_PORT)
 	cmake --build --preset linux-asan -j $(JOBS)
 	ctest --preset linux-asan -j $(JOBS)
+	$(MAKE) e2e-asan-run
 	$(MAKE) test-tsan
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)

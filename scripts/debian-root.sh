@@ -58,6 +58,9 @@ case "${1:-}" in
     mkdir -p "$(dirname "$dir")"
     cp -a "$cache" "$dir"
     rm -f "$dir/.complete"
+    # debootstrap writes no /etc/hosts (a chroot usually borrows one); every
+    # installed Debian has it, and without it "localhost" does not resolve.
+    [ -e "$dir/etc/hosts" ] || printf '127.0.0.1\tlocalhost\n::1\t\tlocalhost ip6-localhost ip6-loopback\n' >"$dir/etc/hosts"
     ;;
   run)
     dir=${2:?usage: debian-root.sh run DIR CMD...}

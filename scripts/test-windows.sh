@@ -2,7 +2,8 @@
 # Builds qovin.exe and the cross-built Windows tests, then runs them under
 # Wine on a virtual display:
 #   1. the GoogleTest program of the Windows backend (window, platform,
-#      WebView2 declarations, runtime discovery);
+#      WebView2 declarations, runtime discovery, the whole application on
+#      the scripted engine), with the stand-in icu.dll in System32;
 #   2. the header settings of qovin.exe, read back from the file, and its
 #      size against the goal (docs/performance.md, "qovin.exe size");
 #   3. qovin.exe itself, where Wine has no icu.dll: exit status 101, the fatal
@@ -84,11 +85,16 @@ check() {  # check NAME CONDITION-EXIT-STATUS
   fi
 }
 
-# 1. The GoogleTest program.
+# 1. The GoogleTest program. Its whole-program tests start the application,
+# which needs icu.dll as every supported Windows has it; the stand-in serves
+# (what qovin.exe does without it is step 3).
+cp "$stub_icu" "$WINEPREFIX/drive_c/windows/system32/icu.dll"
 set +e
 wine "$tests" --gtest_color=no >"$work/gtest.log" 2>&1
 gtest_status=$?
 set -e
+wineserver -w
+rm -f "$WINEPREFIX/drive_c/windows/system32/icu.dll"
 grep -E "^\[( +OK|  FAILED|  PASSED|==========)" "$work/gtest.log" | grep -v "^\[       OK" || true
 grep -E ": Failure$" -A6 "$work/gtest.log" | head -60 || true
 check "GoogleTest program of the Windows backend under Wine (exit $gtest_status)" "$gtest_status"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_config.h"
+#include "window/app_config.h"
 #include "app/product_text.h"
 #include "base/regex.h"
 #include "base/result.h"

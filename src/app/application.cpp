@@ -23,9 +23,10 @@ Application::Application(Platform& platform, std::shared_ptr<const AppContext> c
       context_(std::move(context)),
       contentBase_(bridgeContentBase(*context_->config)),
       windows_(std::make_shared<WindowTable>(platform)),
+      documents_(std::make_shared<DocumentCounts>()),
       events_(std::make_shared<EventChannel>(windows_, std::move(names),
                                              std::make_shared<FsScope>(context_->config->allowlist.fsScope),
-                                             contentBase_)),
+                                             contentBase_, documents_)),
       links_(std::make_shared<LinkOpener>(platform, context_->shellScope.openPattern)) {
   dispatcher_ = std::make_unique<BuiltInDispatcher>(platform_, BuiltInServices{context_, windows_, events_, links_});
   BridgeRoutes routes;
@@ -34,8 +35,8 @@ Application::Application(Platform& platform, std::shared_ptr<const AppContext> c
   // Every document sends the page-load signal first: what the host kept for
   // the window's previous document ends there.
   routes.documentStarted = [events = events_](const std::string& label) { events->documentStarted(label); };
-  receiver_ = std::make_unique<BridgeReceiver>(contentBase_,
-                                               context_->config->security.remoteAccess, windows_, std::move(routes));
+  receiver_ = std::make_unique<BridgeReceiver>(contentBase_, context_->config->security.remoteAccess, windows_,
+                                               std::move(routes), documents_);
 }
 
 Result<std::unique_ptr<Application>> Application::start(Platform& platform, AppContext context) {

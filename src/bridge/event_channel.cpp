@@ -65,14 +65,8 @@ bool EventChannel::hasListener(const std::string& label, const ListenerTable::Ke
 }
 
 void EventChannel::documentStarted(const std::string& label) {
-  ++documents_[label];
   std::lock_guard lock(tablesMutex_);
   tables_.erase(label);
-}
-
-DocumentNumber EventChannel::currentDocument(const std::string& label) const {
-  const auto found = documents_.find(label);
-  return found == documents_.end() ? 0 : found->second;
 }
 
 Result<bool> EventChannel::changeListeners(const std::string& callerLabel, DocumentNumber document,

@@ -14,6 +14,7 @@
 
 #include "base/result.h"
 #include "base/url.h"
+#include "bridge/document_counts.h"
 #include "bridge/event_scripts.h"
 #include "bridge/fs_scope.h"
 #include "window/window_event.h"
@@ -37,10 +38,6 @@ class ListenerTable {
   std::map<Key, std::set<std::uint32_t>> keys_;
 };
 
-// Which of the documents a window has shown a call came from; counts up with
-// every document that starts in the window.
-using DocumentNumber = std::uint64_t;
-
 // Named events between the host and pages, and between pages.
 //
 // What the host records for a page lives as long as the page's document: a
@@ -50,18 +47,20 @@ using DocumentNumber = std::uint64_t;
 // into a document whose address is not local.
 class EventChannel {
  public:
+  // `documents` are the windows' documents as the receiver counts them.
   EventChannel(std::shared_ptr<WindowTable> windows, EventPageNames names, std::shared_ptr<FsScope> fsScope,
-               Url contentBase)
+               Url contentBase, std::shared_ptr<const DocumentCounts> documents)
       : windows_(std::move(windows)), names_(std::move(names)), fsScope_(std::move(fsScope)),
-        contentBase_(std::move(contentBase)) {}
+        contentBase_(std::move(contentBase)), documents_(std::move(documents)) {}
 
   [[nodiscard]] const EventPageNames& pageNames() const noexcept { return names_; }
 
-  // Main thread: a new document started in the window; its table is emptied.
+  // Main thread: a new document started in the window (already counted);
+  // its table is emptied.
   void documentStarted(const std::string& label);
   // Main thread: the window's current document, to pass to listen/unlisten
   // when its call is received.
-  [[nodiscard]] DocumentNumber currentDocument(const std::string& label) const;
+  [[nodiscard]] DocumentNumber currentDocument(const std::string& label) const { return documents_->current(label); }
 
   // Page operations; run on task-pool threads (or the main thread).
   // `document` is the caller's document when its call arrived: once another
@@ -101,7 +100,7 @@ class EventChannel {
   Url contentBase_;
   mutable std::mutex tablesMutex_;
   std::map<std::string, std::shared_ptr<ListenerTable>> tables_;
-  std::map<std::string, DocumentNumber> documents_;  // main thread only
+  std::shared_ptr<const DocumentCounts> documents_;  // read on the main thread only
 };
 
 }  // namespace qovin

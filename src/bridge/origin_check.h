@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/app_config.h"
+#include "window/app_config.h"
 #include "base/url.h"
 
 namespace qovin {

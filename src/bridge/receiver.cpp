@@ -37,9 +37,10 @@ std::string buildDecodeErrorScript(const std::string& description) {
 }
 
 BridgeReceiver::BridgeReceiver(Url contentBase, std::vector<RemoteAccessRule> remoteAccess,
-                               std::shared_ptr<ScriptRunner> runner, BridgeRoutes routes)
+                               std::shared_ptr<ScriptRunner> runner, BridgeRoutes routes,
+                               std::shared_ptr<DocumentCounts> documents)
     : contentBase_(std::move(contentBase)), remoteAccess_(std::move(remoteAccess)), runner_(std::move(runner)),
-      routes_(std::move(routes)) {}
+      routes_(std::move(routes)), documents_(std::move(documents)) {}
 
 RemoteAccessList::Verdict BridgeReceiver::judge(const std::string& label, const std::string& address) {
   if (!lastIsParsed_ || address != lastAddress_) {

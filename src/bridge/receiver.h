@@ -9,6 +9,7 @@
 
 #include "base/url.h"
 #include "bridge/command_call.h"
+#include "bridge/document_counts.h"
 #include "bridge/origin_check.h"
 #include "window/native_window.h"
 #include "window/window_table.h"
@@ -20,7 +21,8 @@ struct BridgeRoutes {
   std::function<void(CommandCall)> ownCommands;
   std::function<void(std::string module, CommandCall)> builtIns;
   std::vector<std::function<void(const std::string& label, const std::string& url)>> pageLoadHooks;
-  // A new document announced itself in the window (its page-load signal).
+  // A new document announced itself in the window (its page-load signal),
+  // counted before this is called.
   std::function<void(const std::string& label)> documentStarted;
 };
 
@@ -28,8 +30,10 @@ struct BridgeRoutes {
 // routes the call. Main thread only.
 class BridgeReceiver {
  public:
+  // `documents` is where the page-load signals are counted (shared with
+  // whoever needs to know a window's current document).
   BridgeReceiver(Url contentBase, std::vector<RemoteAccessRule> remoteAccess, std::shared_ptr<ScriptRunner> runner,
-                 BridgeRoutes routes);
+                 BridgeRoutes routes, std::shared_ptr<DocumentCounts> documents = std::make_shared<DocumentCounts>());
 
   // `senderUrl` is the address of the document that posted `text`. A call
   // passes the origin check only when both that document and the one the
@@ -49,7 +53,7 @@ class BridgeReceiver {
   RemoteAccessList remoteAccess_;
   std::shared_ptr<ScriptRunner> runner_;
   BridgeRoutes routes_;
-  std::shared_ptr<DocumentCounts> documents_ = std::make_shared<DocumentCounts>();
+  std::shared_ptr<DocumentCounts> documents_;
   std::string lastAddress_;
   std::optional<Url> lastParsed_;
   bool lastIsParsed_ = false;

@@ -5,13 +5,6 @@
 
 namespace qovin {
 
-std::uint64_t DocumentCounts::current(const std::string& label) const {
-  const auto found = counts_.find(label);
-  return found == counts_.end() ? 0 : found->second;
-}
-
-void DocumentCounts::started(const std::string& label) { ++counts_[label]; }
-
 ReplyTarget::ReplyTarget(ReplyTarget&& other) noexcept
     : runner_(std::move(other.runner_)), label_(std::move(other.label_)), callback_(other.callback_),
       error_(other.error_), posting_(std::move(other.posting_)) {}

@@ -1,36 +1,26 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "bridge/document_counts.h"
 #include "window/message_reply.h"
 #include "window/window_table.h"
 
 namespace qovin {
 
-// How many documents each window has started, counted by their page-load
-// signals. An answer goes back through its message's own reply only while
-// the document that posted the message is still the window's: one meant for
-// a document that has gone is run as a script in the next one, as every
-// answer once was, where it finds no callback and warns. Main thread only.
-class DocumentCounts {
- public:
-  [[nodiscard]] std::uint64_t current(const std::string& label) const;
-  void started(const std::string& label);
-
- private:
-  std::map<std::string, std::uint64_t> counts_;
-};
-
-// The posting document's own way back, where the engine offers one.
+// The posting document's own way back, where the engine offers one. An
+// answer goes back through its message's own reply only while the document
+// that posted the message is still the window's: one meant for a document
+// that has gone is run as a script in the next one, as every answer once
+// was, where it finds no callback and warns.
 struct PostingDocument {
   std::shared_ptr<MessageReply> reply;  // null: answers are scripts
   std::shared_ptr<const DocumentCounts> counts;
-  std::uint64_t document = 0;  // counts->current(label) when the call arrived
+  DocumentNumber document = 0;  // counts->current(label) when the call arrived
 };
 
 // Where a call's one answer goes: the window and the page's two callback

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "app/app_config.h"
+#include "window/app_config.h"
 #include "base/result.h"
 #include "base/url.h"
 #include "window/window_table.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_config.h"
+#include "window/app_config.h"
 #include "base/result.h"
 #include "window/window_types.h"
 

@@ -222,7 +222,7 @@ class EventChannelThreadsTest : public ::testing::Test {
   EventChannelThreadsTest()
       : table_(std::make_shared<WindowTable>(platform_)),
         channel_(table_, EventPageNames::draw().value(), std::make_shared<FsScope>(std::vector<std::string>{}),
-                 *Url::parse(kBase)) {
+                 *Url::parse(kBase), std::make_shared<DocumentCounts>()) {
     openMain();
   }
 

@@ -11,20 +11,25 @@
 
 namespace qovin::win32::test {
 
-// A data object holding files the way the shell hands them over (CF_HDROP).
+// A data object holding files the way the shell hands them over (CF_HDROP);
+// with no paths, one without files (a link or text dragged from elsewhere).
+// References are counted as a real one counts them; the test owns the
+// object, so `refs` must be back to 1 when nobody holds it any more.
 class FileDataObject final : public IDataObject {
  public:
   explicit FileDataObject(std::vector<std::wstring> paths) : paths_(std::move(paths)) {}
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
     if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDataObject)) {
       *object = this;
+      AddRef();
       return S_OK;
     }
     *object = nullptr;
     return E_NOINTERFACE;
   }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+  ULONG STDMETHODCALLTYPE Release() override { return --refs; }
+  ULONG refs = 1;
   HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override {
     if (format->cfFormat != CF_HDROP || paths_.empty()) return DV_E_FORMATETC;
     std::wstring list;

@@ -7,6 +7,7 @@
 #include <future>
 #include <map>
 #include <thread>
+#include <tuple>
 
 #include <gtest/gtest.h>
 #include <shlobj.h>
@@ -167,8 +168,76 @@ TEST(Win32Platform, LocalAppDataIsTheKnownFolder) {
   CoTaskMemFree(expected);
 }
 
-TEST(Win32Platform, ProcessIsPerMonitorDpiAware) {
-  EXPECT_NE(test::processDpiAwareness, DpiAwareness::Unchanged);
+// What the fake awareness functions below were asked, and what they answer.
+std::vector<std::string> dpiAttempts;
+bool acceptV2 = false, acceptV1 = false, acceptShcore = false, acceptSystem = false;
+
+BOOL WINAPI fakeSetContext(DPI_AWARENESS_CONTEXT context) {
+  if (context == DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2) {
+    dpiAttempts.push_back("context v2");
+    return acceptV2;
+  }
+  dpiAttempts.push_back(context == DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE ? "context v1" : "context other");
+  return acceptV1;
+}
+HRESULT WINAPI fakeSetShcore(int awareness) {
+  dpiAttempts.push_back("shcore " + std::to_string(awareness));
+  return acceptShcore ? S_OK : E_ACCESSDENIED;
+}
+BOOL WINAPI fakeSetSystemAware() {
+  dpiAttempts.push_back("system");
+  return acceptSystem;
+}
+
+TEST(Win32Platform, DpiAwarenessIsTheNewestTheSystemAccepts) {
+  struct Case {
+    bool hasContext, hasShcore, hasSystem;
+    bool v2, v1, shcore, system;
+    DpiAwareness expected;
+    std::vector<std::string> attempts;
+  };
+  const Case cases[] = {
+      {true, true, true, true, true, true, true, DpiAwareness::PerMonitorV2, {"context v2"}},
+      // Windows 10 before 1703: the function without version 2.
+      {true, true, true, false, true, true, true, DpiAwareness::PerMonitor, {"context v2", "context v1"}},
+      {true, true, true, false, false, true, true, DpiAwareness::PerMonitorShcore,
+       {"context v2", "context v1", "shcore 2"}},
+      // Windows 8.1, then Vista.
+      {false, true, true, false, false, true, true, DpiAwareness::PerMonitorShcore, {"shcore 2"}},
+      {false, false, true, false, false, false, true, DpiAwareness::System, {"system"}},
+      {true, true, true, false, false, false, false, DpiAwareness::Unchanged,
+       {"context v2", "context v1", "shcore 2", "system"}},
+      {false, false, false, true, true, true, true, DpiAwareness::Unchanged, {}},
+  };
+  for (const Case& c : cases) {
+    dpiAttempts.clear();
+    std::tie(acceptV2, acceptV1, acceptShcore, acceptSystem) = std::tie(c.v2, c.v1, c.shcore, c.system);
+    DpiAwarenessFunctions functions;
+    if (c.hasContext) functions.setContext = fakeSetContext;
+    if (c.hasShcore) functions.setShcoreAwareness = fakeSetShcore;
+    if (c.hasSystem) functions.setSystemAware = fakeSetSystemAware;
+    EXPECT_EQ(makeProcessDpiAware(functions), c.expected) << ::testing::PrintToString(c.attempts);
+    EXPECT_EQ(dpiAttempts, c.attempts);
+  }
+}
+
+TEST(Win32Platform, ProcessIsPerMonitorAwareAndV2WhereTheSystemKnowsIt) {
+  // The test program made itself aware at start, as qovin.exe does.
+  ASSERT_NE(systemDpiAwarenessFunctions().setContext, nullptr) << "this system lacks SetProcessDpiAwarenessContext";
+  if (IsValidDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2)) {
+    EXPECT_EQ(test::processDpiAwareness, DpiAwareness::PerMonitorV2);
+    EXPECT_TRUE(
+        AreDpiAwarenessContextsEqual(GetThreadDpiAwarenessContext(), DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2));
+  } else {
+    // Wine 8 knows no version 2 (and makes every process per-monitor aware
+    // before it asks); what the program gets must still be per-monitor.
+    EXPECT_NE(test::processDpiAwareness, DpiAwareness::Unchanged);
+  }
+  // A window made now is per-monitor aware either way.
+  HWND window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(GetAwarenessFromDpiAwarenessContext(GetWindowDpiAwarenessContext(window)), DPI_AWARENESS_PER_MONITOR_AWARE);
+  DestroyWindow(window);
 }
 
 TEST(Win32Platform, FixedCopyModeSetsTheBrowserFolderBesideTheExecutable) {

@@ -200,9 +200,16 @@ void ScriptedEngine::scriptLeafObjects() {
     log.push_back("profile.put_PreferredColorScheme(" + std::to_string(asInt(a[0])) + ")");
     return S_OK;
   };
-  dropTarget.onCall = [this](int slot, void**) -> HRESULT {
+  // The engine's own target holds the dragged data from DragEnter until the
+  // drag ends, and answers a link effect (the page accepts the drag).
+  dropTarget.onCall = [this](int slot, void** a) -> HRESULT {
     const char* names[] = {"DragEnter", "DragOver", "DragLeave", "Drop"};
-    if (slot >= 3 && slot <= 6) log.push_back(std::string("engine drop target.") + names[slot - 3]);
+    if (slot < 3 || slot > 6) return E_NOTIMPL;
+    log.push_back(std::string("engine drop target.") + names[slot - 3]);
+    if (slot == 3) draggedData = ComPtr<IDataObject>::retain(out<IDataObject>(a[0]));
+    if (slot == 5 || slot == 6) draggedData.reset();
+    DWORD* effect = slot == 4 ? out<DWORD>(a[2]) : slot == 5 ? nullptr : out<DWORD>(a[3]);
+    if (effect != nullptr) *effect = DROPEFFECT_LINK;
     return S_OK;
   };
 }

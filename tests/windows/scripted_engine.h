@@ -107,6 +107,9 @@ class ScriptedEngine {
   // until the controller closes.
   webview2::ComPtr<IUnknown> gotFocus, lostFocus, navigation, messages, resources, closeRequest;
 
+  // What the engine's own drop target holds during a drag.
+  webview2::ComPtr<IDataObject> draggedData;
+
   PostedWork completions;
 
  private:

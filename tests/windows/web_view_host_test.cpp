@@ -270,7 +270,7 @@ TEST_F(WebViewHostTest, AResizeDuringStartUpReachesTheView) {
   EXPECT_EQ(lastBounds, clientBounds());
 }
 
-TEST_F(WebViewHostTest, FileDropsOnTheEnginesWindowsReachTheHostBeforeAndAfterTheControllerCompletes) {
+TEST_F(WebViewHostTest, FileDragsOnTheEnginesWindowsAreTheHostsAndOtherDragsThePages) {
   PendingWindow pending = pendingFor("host://localhost/index.html");
   pending.entry.fileDrop = true;
   open(pending);
@@ -279,17 +279,52 @@ TEST_F(WebViewHostTest, FileDropsOnTheEnginesWindowsReachTheHostBeforeAndAfterTh
   HWND late = engine.createChildWindow();  // made while the page runs
   ASSERT_NE(late, nullptr);
   test::pumpMessages();
-  test::FileDataObject files({L"C:\\docs\\a.txt"});
+
+  struct Drag {
+    std::vector<std::wstring> files;
+    bool dropped;  // else the pointer leaves
+    std::vector<std::string> hostEvents;
+    std::vector<std::string> engineCalls;
+    DWORD effect;
+  };
+  const std::vector<std::string> none;
+  const Drag drags[] = {
+      {{L"C:\\docs\\a.txt"}, false, {"main:drop-hovered C:\\docs\\a.txt", "main:drop-cancelled"}, none,
+       DROPEFFECT_COPY},
+      {{L"C:\\docs\\a.txt"}, true, {"main:drop-hovered C:\\docs\\a.txt", "main:dropped C:\\docs\\a.txt"}, none,
+       DROPEFFECT_COPY},
+      // A link or text: the page's own drag and drop, through the engine.
+      {{}, true, none,
+       {"engine drop target.DragEnter", "engine drop target.DragOver", "engine drop target.Drop"}, DROPEFFECT_LINK},
+      {{}, false, none,
+       {"engine drop target.DragEnter", "engine drop target.DragOver", "engine drop target.DragLeave"},
+       DROPEFFECT_LINK},
+  };
   for (HWND child : {early, late}) {
     IDropTarget* target = test::ScriptedEngine::registeredDropTarget(child);
     ASSERT_NE(target, nullptr);
     EXPECT_NE(target, engine.dropTarget.as<IDropTarget>());
-    listener.events.clear();
-    DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
-    EXPECT_EQ(target->DragEnter(&files, 0, POINTL{5, 5}, &effect), S_OK);
-    EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_COPY));
-    target->DragLeave();
-    EXPECT_EQ(listener.events, (std::vector<std::string>{"main:drop-hovered C:\\docs\\a.txt", "main:drop-cancelled"}));
+    for (const Drag& drag : drags) {
+      test::FileDataObject data(drag.files);
+      listener.events.clear();
+      engine.log.clear();
+      DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+      EXPECT_EQ(target->DragEnter(&data, 0, POINTL{5, 5}, &effect), S_OK);
+      EXPECT_EQ(effect, drag.effect);
+      effect = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+      EXPECT_EQ(target->DragOver(0, POINTL{6, 6}, &effect), S_OK);
+      EXPECT_EQ(effect, drag.effect);
+      if (drag.dropped) {
+        effect = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+        EXPECT_EQ(target->Drop(&data, 0, POINTL{6, 6}, &effect), S_OK);
+        EXPECT_EQ(effect, drag.effect);
+      } else {
+        EXPECT_EQ(target->DragLeave(), S_OK);
+      }
+      EXPECT_EQ(listener.events, drag.hostEvents);
+      EXPECT_EQ(engine.log, drag.engineCalls);
+      EXPECT_EQ(data.refs, 1u) << "the dragged data is held after the drag ended";
+    }
   }
   // The engine's own target is kept, one reference for each window taken
   // over, beside the engine's own reference.

@@ -1,13 +1,16 @@
 // The Win32 main window on a real window system (Wine under a virtual
 // display): class, styles, size, placement, icon, flags, events and queries.
 #include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 #include <windows.h>
 #include <commctrl.h>
 
 #include <gtest/gtest.h>
 
+#include "fake_com.h"
 #include "test_support.h"
 #include "window_test_fixture.h"
 #include "window/win32/dpi.h"
@@ -175,13 +178,32 @@ TEST_F(WindowTest, FullscreenIsBorderlessOnTheMonitor) {
   EXPECT_EQ(value(window->outerSize()), monitor.size);
 }
 
-TEST_F(WindowTest, TaskbarButtonCanBeAddedAndRemoved) {
-  WindowEntry entry = mainEntry();
-  entry.skipTaskbar = true;
-  auto window = open(entry);
+TEST_F(WindowTest, TaskbarButtonIsAddedAndDeletedForThisWindow) {
+  auto window = open(mainEntry());
   ASSERT_TRUE(window);
-  EXPECT_TRUE(applyTaskbarButton(window->hwnd(), TaskbarButton::Show).ok());
+  const std::string hwnd = std::to_string(reinterpret_cast<std::uintptr_t>(window->hwnd()));
+  std::vector<std::string> calls;
+  test::FakeCom taskbar("taskbar list", calls);
+  HRESULT addTabResult = S_OK;
+  taskbar.onCall = [&](int slot, void** a) -> HRESULT {
+    const char* names[] = {"HrInit", "AddTab", "DeleteTab"};
+    if (slot < 3 || slot > 5) return E_NOTIMPL;
+    std::string call = names[slot - 3];
+    if (slot > 3) call += "(" + std::to_string(reinterpret_cast<std::uintptr_t>(a[0])) + ")";
+    calls.push_back(call);
+    return slot == 4 ? addTabResult : S_OK;
+  };
+  auto& list = *taskbar.as<ITaskbarList>();
+  EXPECT_TRUE(applyTaskbarButton(list, window->hwnd(), TaskbarButton::Show).ok());
+  EXPECT_TRUE(applyTaskbarButton(list, window->hwnd(), TaskbarButton::Hide).ok());
+  EXPECT_EQ(calls, (std::vector<std::string>{"HrInit", "AddTab(" + hwnd + ")", "HrInit", "DeleteTab(" + hwnd + ")"}));
+
+  addTabResult = E_FAIL;
+  EXPECT_EQ(applyTaskbarButton(list, window->hwnd(), TaskbarButton::Show).error().describe(), "AddTab failed");
+  EXPECT_EQ(taskbar.refs, 1u);
+  // The system's own list takes both requests.
   EXPECT_TRUE(applyTaskbarButton(window->hwnd(), TaskbarButton::Hide).ok());
+  EXPECT_TRUE(applyTaskbarButton(window->hwnd(), TaskbarButton::Show).ok());
 }
 
 TEST_F(WindowTest, CloseRequestKeptOpenThenAllowed) {
@@ -246,8 +268,39 @@ TEST_F(WindowTest, ResizeMoveAndFocusEventsInPhysicalPixels) {
   EXPECT_TRUE(saw("other:focused false"));
 }
 
+// Puts a DWORD value of the current user back as it was (or removes it)
+// when the test ends, however it ends: the Wine prefix outlives the test.
+class RestoredUserValue {
+ public:
+  RestoredUserValue(const wchar_t* key, const wchar_t* name) : key_(key), name_(name) {
+    DWORD size = sizeof(DWORD);
+    DWORD value = 0;
+    if (RegGetValueW(HKEY_CURRENT_USER, key, name, RRF_RT_REG_DWORD, nullptr, &value, &size) == ERROR_SUCCESS) {
+      original_ = value;
+    }
+  }
+  RestoredUserValue(const RestoredUserValue&) = delete;
+  RestoredUserValue& operator=(const RestoredUserValue&) = delete;
+  ~RestoredUserValue() {
+    HKEY handle = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, key_, 0, KEY_SET_VALUE, &handle) != ERROR_SUCCESS) return;
+    if (original_) {
+      RegSetValueExW(handle, name_, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&*original_), sizeof(DWORD));
+    } else {
+      RegDeleteValueW(handle, name_);
+    }
+    RegCloseKey(handle);
+  }
+
+ private:
+  const wchar_t* key_;
+  const wchar_t* name_;
+  std::optional<DWORD> original_;
+};
+
 TEST_F(WindowTest, FollowsTheSystemThemeUnlessForced) {
   const wchar_t* key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
+  RestoredUserValue restored(key, L"AppsUseLightTheme");
   auto setAppsLight = [&](DWORD light) {
     HKEY handle = nullptr;
     ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &handle, nullptr),
@@ -286,7 +339,6 @@ TEST_F(WindowTest, FollowsTheSystemThemeUnlessForced) {
   // Unchanged setting: no second event.
   SendMessageW(window->hwnd(), WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"ImmersiveColorSet"));
   EXPECT_EQ(listener.events.size(), 1u);
-  setAppsLight(1);
 }
 
 TEST_F(WindowTest, FlagQueries) {

@@ -2,7 +2,7 @@
 
 #include <gtk/gtk.h>
 
-#include "app/app_config.h"
+#include "window/app_config.h"
 
 namespace qovin::gtk {
 

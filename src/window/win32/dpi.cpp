@@ -32,18 +32,25 @@ UINT systemDpi() {
 
 }  // namespace
 
-DpiAwareness makeProcessDpiAware() {
-  if (auto setContext = lookUp<SetProcessDpiAwarenessContextFn>(L"user32.dll", "SetProcessDpiAwarenessContext")) {
-    if (setContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2)) return DpiAwareness::PerMonitorV2;
+DpiAwarenessFunctions systemDpiAwarenessFunctions() {
+  DpiAwarenessFunctions functions;
+  functions.setContext = lookUp<SetProcessDpiAwarenessContextFn>(L"user32.dll", "SetProcessDpiAwarenessContext");
+  functions.setShcoreAwareness = lookUp<SetProcessDpiAwarenessFn>(L"shcore.dll", "SetProcessDpiAwareness");
+  functions.setSystemAware = lookUp<SetProcessDpiAwareFn>(L"user32.dll", "SetProcessDPIAware");
+  return functions;
+}
+
+DpiAwareness makeProcessDpiAware(const DpiAwarenessFunctions& functions) {
+  if (functions.setContext != nullptr) {
+    if (functions.setContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2)) return DpiAwareness::PerMonitorV2;
     // Windows 10 before 1703 knows the function but not version 2.
-    if (setContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE)) return DpiAwareness::PerMonitor;
+    if (functions.setContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE)) return DpiAwareness::PerMonitor;
   }
-  if (auto setAwareness = lookUp<SetProcessDpiAwarenessFn>(L"shcore.dll", "SetProcessDpiAwareness")) {
-    if (SUCCEEDED(setAwareness(kProcessPerMonitorDpiAware))) return DpiAwareness::PerMonitorShcore;
+  if (functions.setShcoreAwareness != nullptr &&
+      SUCCEEDED(functions.setShcoreAwareness(kProcessPerMonitorDpiAware))) {
+    return DpiAwareness::PerMonitorShcore;
   }
-  if (auto setAware = lookUp<SetProcessDpiAwareFn>(L"user32.dll", "SetProcessDPIAware")) {
-    if (setAware()) return DpiAwareness::System;
-  }
+  if (functions.setSystemAware != nullptr && functions.setSystemAware()) return DpiAwareness::System;
   return DpiAwareness::Unchanged;
 }
 

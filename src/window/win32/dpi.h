@@ -10,10 +10,19 @@ namespace qovin::win32 {
 // Which awareness the process ended up with (for tests and diagnostics).
 enum class DpiAwareness { PerMonitorV2, PerMonitor, PerMonitorShcore, System, Unchanged };
 
+// The system functions that set a process's awareness, newest first; each
+// is null where the system lacks it.
+struct DpiAwarenessFunctions {
+  BOOL(WINAPI* setContext)(DPI_AWARENESS_CONTEXT) = nullptr;  // user32, Windows 10 1607+
+  HRESULT(WINAPI* setShcoreAwareness)(int) = nullptr;          // shcore, Windows 8.1+
+  BOOL(WINAPI* setSystemAware)() = nullptr;                    // user32, Windows Vista+
+};
+DpiAwarenessFunctions systemDpiAwarenessFunctions();
+
 // Per-monitor awareness version 2; else version 1; else the shell's older
 // per-monitor process setting; else system awareness. Call once, before any
 // window exists.
-DpiAwareness makeProcessDpiAware();
+DpiAwareness makeProcessDpiAware(const DpiAwarenessFunctions& functions = systemDpiAwarenessFunctions());
 
 // The window's DPI; the monitor's or the system's where that is unavailable.
 UINT dpiForWindow(HWND window);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <windows.h>
+#include <shobjidl.h>
 
 #include "base/result.h"
 
@@ -12,5 +13,7 @@ enum class TaskbarButton { Show, Hide };
 // list. Fails with "failed to create TaskBarList" or "AddTab failed"; COM must
 // be initialised on the calling thread.
 Status applyTaskbarButton(HWND window, TaskbarButton button);
+// The same through a given taskbar list, which this initialises first.
+Status applyTaskbarButton(ITaskbarList& taskbar, HWND window, TaskbarButton button);
 
 }  // namespace qovin::win32

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "app/app_config.h"
+#include "window/app_config.h"
 
 namespace qovin::win32 {
 

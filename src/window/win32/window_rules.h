@@ -7,7 +7,7 @@
 
 #include <windows.h>
 
-#include "app/app_config.h"
+#include "window/app_config.h"
 #include "window/window_types.h"
 
 namespace qovin::win32 {

@@ -53,32 +53,33 @@ Status DropTakeover::takeOver(HWND window) {
   GetWindowThreadProcessId(window, &process);
   if (process != GetCurrentProcessId()) return {};
   IDropTarget* current = registeredDropTarget(window);
-  if (current == ours_.get() && taken_.count(window) != 0) return {};
-  ComPtr<IDropTarget> engine = ComPtr<IDropTarget>::retain(current == ours_.get() ? nullptr : current);
+  auto known = taken_.find(window);
+  if (known != taken_.end() && current == known->second.get()) return {};
+  ComPtr<DropRouter> router = DropRouter::create(ours_.share(), ComPtr<IDropTarget>::retain(current));
   HRESULT hr = RevokeDragDrop(window);
   if (FAILED(hr) && hr != DRAGDROP_E_NOTREGISTERED) return dropError("RevokeDragDrop", hr);
-  hr = RegisterDragDrop(window, ours_.get());
+  hr = RegisterDragDrop(window, router.get());
   if (FAILED(hr)) {
     // Give the window its own target back rather than none at all.
-    if (engine) (void)RegisterDragDrop(window, engine.get());
+    if (current != nullptr) (void)RegisterDragDrop(window, router->engineTarget());
     return dropError("RegisterDragDrop", hr);
   }
-  taken_[window] = std::move(engine);
+  taken_[window] = std::move(router);
   return {};
 }
 
 void DropTakeover::release() {
-  for (auto& [window, engine] : taken_) {
+  for (auto& [window, router] : taken_) {
     // Only our own registration is revoked; a window that is gone or that
     // the engine registered again is left alone.
-    if (IsWindow(window) && registeredDropTarget(window) == ours_.get()) (void)RevokeDragDrop(window);
+    if (IsWindow(window) && registeredDropTarget(window) == router.get()) (void)RevokeDragDrop(window);
   }
   taken_.clear();
 }
 
 IDropTarget* DropTakeover::engineTarget(HWND window) const {
   auto found = taken_.find(window);
-  return found == taken_.end() ? nullptr : found->second.get();
+  return found == taken_.end() ? nullptr : found->second->engineTarget();
 }
 
 }  // namespace qovin::win32

@@ -6,6 +6,7 @@
 #include <ole2.h>
 
 #include "base/result.h"
+#include "window/win32/drop_router.h"
 #include "window/win32/webview2/com_handler.h"
 
 namespace qovin::win32 {
@@ -13,9 +14,9 @@ namespace qovin::win32 {
 // The host's file-drop target on the engine's windows. The engine registers
 // a drop target of its own on the windows it creates inside ours (at
 // controller creation and later, as pages need them); that target would hand
-// dropped files to the page. Every such window gets ours instead, and the
-// engine's own target is kept (a reference per window) so drags that carry
-// no files can be handed on to it.
+// dropped files to the page. Every such window gets a router instead, which
+// holds a reference to the engine's own target and hands it every drag that
+// carries no files, so the page's own drag and drop keeps working.
 class DropTakeover {
  public:
   DropTakeover(HWND parent, webview2::ComPtr<IDropTarget> ours);
@@ -39,7 +40,7 @@ class DropTakeover {
 
   HWND parent_;
   webview2::ComPtr<IDropTarget> ours_;
-  std::map<HWND, webview2::ComPtr<IDropTarget>> taken_;
+  std::map<HWND, webview2::ComPtr<DropRouter>> taken_;
 };
 
 // The drop target OLE has registered on a window now, or null.

@@ -1,0 +1,172 @@
+// The whole program on the Win32 backend: the real Application, window and
+// web-view host, with the scripted engine in place of the runtime. A page
+// text goes in through the engine's message event and its answer comes back
+// as the script the engine is asked to run; window events reach the page; a
+// closed window ends the loop with status 0, also while the engine starts.
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "app/application.h"
+#include "bridge/event_scripts.h"
+#include "scripted_engine.h"
+#include "test_support.h"
+#include "window/win32/win32_platform.h"
+#include "window/win32/win32_window.h"
+
+namespace qovin::win32 {
+namespace {
+
+using namespace std::chrono_literals;
+
+class ApplicationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto created = Win32Platform::create();
+    ASSERT_TRUE(created.ok()) << created.error().describe();
+    platform = std::move(created).value();
+    platform->setEnvironmentFactory(engine.factory());
+  }
+
+  void start() {
+    auto context = buildAppContext();
+    ASSERT_TRUE(context.ok()) << context.error().describe();
+    auto started = Application::start(*platform, std::move(context).value());
+    ASSERT_TRUE(started.ok()) << started.error().describe();
+    app = std::move(started).value();
+    auto* window = dynamic_cast<Win32Window*>(app->windows().find("main"));
+    ASSERT_NE(window, nullptr);
+    hwnd = window->hwnd();
+  }
+
+  // Runs the thread's messages until `done` holds or five seconds pass.
+  bool pumpUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      test::pumpMessages();
+      std::this_thread::sleep_for(1ms);
+    }
+    return true;
+  }
+
+  // The scripts the page was given since the last call.
+  std::vector<std::string> takeScripts() { return std::exchange(engine.executedScripts, {}); }
+
+  // The event loop's status; a loop still running after ten seconds is
+  // ended with 99 so a fault fails the test instead of hanging it.
+  int runLoop() {
+    std::promise<void> ended;
+    std::thread watchdog([this, finished = ended.get_future()] {
+      if (finished.wait_for(10s) == std::future_status::timeout) platform->requestExit(99);
+    });
+    const int status = app->run();
+    ended.set_value();
+    watchdog.join();
+    return status;
+  }
+
+  test::ScriptedEngine engine;
+  std::unique_ptr<Win32Platform> platform;
+  std::unique_ptr<Application> app;
+  HWND hwnd = nullptr;
+};
+
+std::string replyScript(int callback, const std::string& json) {
+  return "(function(){var cb=window[\"_" + std::to_string(callback) + "\"];if(cb){cb(" + json +
+         ")}else{console.warn(\"[QOVIN] No callback with id " + std::to_string(callback) +
+         " exists in this page; the page was probably reloaded while the host was still working on an "
+         "asynchronous call.\")}})()";
+}
+
+TEST_F(ApplicationTest, APageCallIsAnsweredAndWindowEventsReachThePageUntilTheWindowCloses) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  engine.settle();
+  ASSERT_NE(engine.messages.get(), nullptr) << "the host never listened for page messages";
+  EXPECT_NE(std::find(engine.log.begin(), engine.log.end(), "view.Navigate(https://app.ai-qovin.com/)"),
+            engine.log.end())
+      << ::testing::PrintToString(engine.log);
+  const std::wstring page = L"https://app.ai-qovin.com/index.html";
+  engine.source = page;
+  ASSERT_EQ(engine.postWebMessage(LR"({"cmd":"__initialized","url":"https://app.ai-qovin.com/index.html","callback":1,"error":2})", page), S_OK);
+  takeScripts();
+
+  // The own command, on a pool thread and back: exactly the reply script.
+  ASSERT_EQ(engine.postWebMessage(LR"({"cmd":"greet","name":"Wine 世界","callback":11,"error":12})", page), S_OK);
+  ASSERT_TRUE(pumpUntil([&] { return !engine.executedScripts.empty(); }));
+  EXPECT_EQ(takeScripts(),
+            std::vector<std::string>{replyScript(11, R"("Hello, Wine 世界! You've been greeted from C++!")")});
+
+  // A foreign document's call is refused, whatever the view shows.
+  ASSERT_EQ(engine.postWebMessage(LR"({"cmd":"greet","name":"x","callback":13,"error":14})", L"https://evil.example/"),
+            S_OK);
+  ASSERT_TRUE(pumpUntil([&] { return !engine.executedScripts.empty(); }));
+  EXPECT_EQ(takeScripts(),
+            std::vector<std::string>{replyScript(
+                14, R"("Scope not defined for window `main` and URL `https://evil.example/`. See https://docs.ai-qovin.com/host/configuration#security.remoteAccess and https://docs.ai-qovin.com/host/security#remote-pages")")});
+
+  // The page listens to resizes: its record goes into the page, then the
+  // listener's identifier comes back.
+  ASSERT_EQ(engine.postWebMessage(
+                LR"({"cmd":"host","__hostModule":"Event","message":{"cmd":"listen","event":"host://resize","windowLabel":null,"handler":77},"callback":21,"error":22})",
+                page),
+            S_OK);
+  ASSERT_TRUE(pumpUntil([&] { return engine.executedScripts.size() >= 2; }));
+  auto scripts = takeScripts();
+  ASSERT_EQ(scripts.size(), 2u);
+  EXPECT_NE(scripts[0].find(app->eventPageNames().listenerStore), std::string::npos) << scripts[0];
+  EXPECT_NE(scripts[0].find("window[\"_77\"]"), std::string::npos) << scripts[0];
+  EXPECT_EQ(scripts[1].rfind("(function(){var cb=window[\"_21\"];if(cb){cb(", 0), 0u) << scripts[1];
+
+  SetWindowPos(hwnd, nullptr, 0, 0, 800, 600, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  const std::string size =
+      "{\"width\":" + std::to_string(client.right) + ",\"height\":" + std::to_string(client.bottom) + "}";
+  ASSERT_TRUE(pumpUntil([&] { return !engine.executedScripts.empty(); }));
+  scripts = takeScripts();
+  EXPECT_NE(std::find(scripts.begin(), scripts.end(),
+                      buildDeliveryScript(app->eventPageNames(), "\"host://resize\"", "\"main\"", size)),
+            scripts.end())
+      << ::testing::PrintToString(scripts);
+
+  // The user closes the window: nothing holds it, the loop ends with 0.
+  PostMessageW(hwnd, WM_CLOSE, 0, 0);
+  EXPECT_EQ(runLoop(), 0);
+  EXPECT_FALSE(IsWindow(hwnd));
+  EXPECT_NE(std::find(engine.log.begin(), engine.log.end(), "controller.Close"), engine.log.end());
+  app.reset();
+  engine.settle();
+  EXPECT_EQ(engine.leaks(), std::vector<std::string>{});
+}
+
+// Where the engine's start-up stands when the user closes the window.
+enum class Stage { WaitingForEnvironment, WaitingForController, WaitingForScripts };
+
+class ClosingDuringStartUp : public ApplicationTest, public ::testing::WithParamInterface<Stage> {};
+
+TEST_P(ClosingDuringStartUp, EndsTheLoopWithZero) {
+  // The close arrives from the loop while the named completion is still on
+  // its way, as a user's click would.
+  const auto closeTheWindow = [] { PostMessageW(FindWindowW(nullptr, L"QOVIN智能助手"), WM_CLOSE, 0, 0); };
+  switch (GetParam()) {
+    case Stage::WaitingForEnvironment: engine.onEnvironmentRequested = closeTheWindow; break;
+    case Stage::WaitingForController: engine.onControllerRequested = [&](HWND) { closeTheWindow(); }; break;
+    case Stage::WaitingForScripts: engine.onScriptAdded = closeTheWindow; break;
+  }
+  ASSERT_NO_FATAL_FAILURE(start());
+  EXPECT_EQ(runLoop(), 0);
+  EXPECT_FALSE(IsWindow(hwnd));
+  app.reset();
+  engine.settle();
+  EXPECT_EQ(engine.leaks(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStage, ClosingDuringStartUp,
+                         ::testing::Values(Stage::WaitingForEnvironment, Stage::WaitingForController,
+                                           Stage::WaitingForScripts));
+
+}  // namespace
+}  // namespace qovin::win32

@@ -58,11 +58,14 @@ bench: deps gui-deps
 	python3 bench/run.py --qovin build/linux/src/qovin-local --baseline build/linux/bench/bench-baseline \
 		--port $(DEMO_PORT) --rounds $(BENCH_ROUNDS)
 
-# The size of qovin.exe (goal: at most 1.5 MB), with what each section of it
-# takes.
+# The size of qovin.exe against its goal (at most 1,500,000 bytes; see
+# docs/performance.md, "qovin.exe size"), with what each section of it takes.
+QOVIN_EXE_GOAL = 1500000
 bench-windows: windows
-	@exe=build/windows/src/window/win32/qovin.exe; \
-	echo "qovin.exe: $$(stat -c %s $$exe) bytes (goal <= 1500000)"; \
+	@exe=build/windows/src/window/win32/qovin.exe; size=$$(stat -c %s $$exe); \
+	if [ $$size -le $(QOVIN_EXE_GOAL) ]; then verdict="met, $$(($(QOVIN_EXE_GOAL) - size)) bytes to spare"; \
+	else verdict="NOT met, $$((size - $(QOVIN_EXE_GOAL))) bytes over"; fi; \
+	echo "qovin.exe: $$size bytes (goal <= $(QOVIN_EXE_GOAL): $$verdict)"; \
 	x86_64-w64-mingw32-size -A $$exe
 
 # Every test layer, each configuration built once.

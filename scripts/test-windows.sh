@@ -4,7 +4,8 @@
 #   1. the GoogleTest program of the Windows backend (window, platform,
 #      WebView2 declarations, runtime discovery, the whole application on
 #      the scripted engine), with the stand-in icu.dll in System32;
-#   2. the header settings of qovin.exe, read back from the file;
+#   2. the header settings of qovin.exe, read back from the file, and its
+#      size against the goal (docs/performance.md, "qovin.exe size");
 #   3. qovin.exe itself, where Wine has no icu.dll: exit status 101, the fatal
 #      report on standard error, nothing on standard output, no window left;
 #   4. qovin.exe with a stand-in icu.dll in System32, so start-up reaches the
@@ -111,6 +112,8 @@ imports=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/.*DLL Name: //p' | tr
 echo "  imports: $imports"
 grep -qE "icu|libstdc|libgcc|libwinpthread|webview2" <<<"$imports" && { echo "  unexpected import"; header_ok=1; }
 check "qovin.exe header: GUI 6.0, ASLR (high entropy, relocatable), large addresses, DEP, TS aware, 1 MiB stack, stripped, one file" "$header_ok"
+exe_size=$(stat -c %s "$exe")
+check "qovin.exe is at most 1,500,000 bytes ($exe_size)" $([ "$exe_size" -le 1500000 ]; echo $?)
 
 windows_snapshot() { { xwininfo -root -children 2>/dev/null || true; } | awk '/^ +0x/ {print $1}' | sort; }
 

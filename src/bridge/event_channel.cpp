@@ -3,7 +3,6 @@
 #include <functional>
 
 #include "base/json_writer.h"
-#include "base/path_text.h"
 #include "base/random_id.h"
 #include "bridge/origin_check.h"
 
@@ -201,7 +200,7 @@ void EventChannel::onWindowEvent(const std::string& label, WindowEvent& event) {
         } else if constexpr (std::is_same_v<E, we::FileDropHovered>) {
           emitForWindow(label, "host://file-drop-hover", pathsJson(e.paths));
         } else if constexpr (std::is_same_v<E, we::FileDropped>) {
-          for (const auto& path : e.paths) fsScope_->allowDropped(pathFromUtf8(path));
+          for (const auto& path : e.paths) fsScope_->allowDropped(path);
           emitForWindow(label, "host://file-drop", pathsJson(e.paths));
         } else if constexpr (std::is_same_v<E, we::FileDropCancelled>) {
           emitForWindow(label, "host://file-drop-cancelled", "null");

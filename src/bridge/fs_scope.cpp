@@ -1,23 +1,20 @@
 #include "bridge/fs_scope.h"
 
-#include <system_error>
+#include "base/files/file_system.h"
 
 namespace qovin {
 
-void FsScope::allowDropped(const std::filesystem::path& path) {
-  std::vector<std::filesystem::path> entries{path};
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) {
+void FsScope::allowDropped(const std::string& path) {
+  std::vector<std::string> entries{path};
+  if (files::isFolder(path)) {
     // Unreadable entries are skipped: a drop never fails because of them.
-    for (std::filesystem::directory_iterator it(path, error), end; !error && it != end; it.increment(error)) {
-      entries.push_back(it->path());
-    }
+    for (std::string& entry : files::folderEntries(path)) entries.push_back(std::move(entry));
   }
   std::lock_guard lock(mutex_);
   allowed_.insert(entries.begin(), entries.end());
 }
 
-bool FsScope::isAllowed(const std::filesystem::path& path) const {
+bool FsScope::isAllowed(const std::string& path) const {
   std::lock_guard lock(mutex_);
   return allowed_.count(path) != 0;
 }

@@ -1,8 +1,6 @@
 #include "window/content_address.h"
 
-#include <system_error>
-
-#include "base/path_text.h"
+#include "base/files/file_system.h"
 
 namespace qovin {
 namespace {
@@ -53,21 +51,18 @@ std::string windowOrigin(const Url& contentAddress, bool httpScheme) {
   return origin;
 }
 
-Result<std::optional<std::filesystem::path>> dataFolderFor(
-    const std::optional<std::filesystem::path>& localAppData, const std::string& identifier) {
-  const std::filesystem::path component = pathFromUtf8(identifier);
+Result<std::optional<std::string>> dataFolderFor(const std::optional<std::string>& localAppData,
+                                                 const std::string& identifier) {
   const bool oneComponent = !identifier.empty() && identifier != "." && identifier != ".." &&
-                            identifier.find_first_of("/\\") == std::string::npos && !component.has_root_name();
+                            identifier.find_first_of("/\\") == std::string::npos && !files::hasRootName(identifier);
   if (!oneComponent) return Error("the application identifier `" + identifier + "` is not a folder name");
-  if (!localAppData) return std::optional<std::filesystem::path>();
-  return std::optional<std::filesystem::path>(*localAppData / component);
+  if (!localAppData) return std::optional<std::string>();
+  return std::optional<std::string>(files::childPath(*localAppData, identifier));
 }
 
-Status ensureFolderExists(const std::filesystem::path& folder) {
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error) {
-    return Error("failed to create the web view data folder `" + pathToUtf8(folder) + "`", {error.message()});
+Status ensureFolderExists(const std::string& folder) {
+  if (auto failure = files::createFolders(folder)) {
+    return Error("failed to create the web view data folder `" + folder + "`", {std::move(*failure)});
   }
   return {};
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -23,11 +22,11 @@ std::string windowOrigin(const Url& contentAddress, bool httpScheme);
 
 // The web view's data folder: `identifier` as one path component directly
 // inside the user's local application-data folder; nothing when that folder
-// is unknown (the engine then picks its own).
-Result<std::optional<std::filesystem::path>> dataFolderFor(
-    const std::optional<std::filesystem::path>& localAppData, const std::string& identifier);
+// is unknown (the engine then picks its own). Paths are UTF-8 text.
+Result<std::optional<std::string>> dataFolderFor(const std::optional<std::string>& localAppData,
+                                                 const std::string& identifier);
 
 // Creates the folder with all missing parents.
-Status ensureFolderExists(const std::filesystem::path& folder);
+Status ensureFolderExists(const std::string& folder);
 
 }  // namespace qovin

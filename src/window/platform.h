@@ -1,6 +1,5 @@
 #pragma once
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -37,7 +36,7 @@ struct PendingWindow {
   Url contentAddress;
   std::string windowOrigin;
   std::vector<std::string> initializationScripts;  // in installation order
-  std::optional<std::filesystem::path> dataFolder;
+  std::optional<std::string> dataFolder;  // UTF-8
   std::optional<RgbaImage> icon;
 };
 
@@ -108,8 +107,8 @@ class Platform {
   // Nothing on success, else the system's error text and code.
   virtual std::optional<OsError> openLink(const std::string& link, const std::optional<std::string>& program) = 0;
 
-  // The user's local application-data folder, if the system has one.
-  [[nodiscard]] virtual std::optional<std::filesystem::path> localAppDataFolder() const = 0;
+  // The user's local application-data folder (UTF-8), if the system has one.
+  [[nodiscard]] virtual std::optional<std::string> localAppDataFolder() const = 0;
 };
 
 }  // namespace qovin

@@ -57,7 +57,7 @@ class FakePlatform : public Platform {
   int runLoop() override;
   void requestExit(int status) override;
   std::optional<OsError> openLink(const std::string& link, const std::optional<std::string>& program) override;
-  std::optional<std::filesystem::path> localAppDataFolder() const override { return localAppData; }
+  std::optional<std::string> localAppDataFolder() const override { return localAppData; }
 
   // Runs queued main-thread tasks until the queue is empty; returns how many ran.
   std::size_t runPending();
@@ -84,7 +84,7 @@ class FakePlatform : public Platform {
   std::vector<PendingWindow> createdWindows;  // what createWindow was given
 
   // Settable behaviour.
-  std::optional<std::filesystem::path> localAppData;
+  std::optional<std::string> localAppData;
   std::optional<std::string> createWindowFailure;
   std::optional<OsError> openLinkFailure;
   WindowState initialWindowState;

@@ -63,7 +63,7 @@ class HeadlessPlatform : public Platform {
   int runLoop() override;
   void requestExit(int status) override;
   std::optional<OsError> openLink(const std::string& link, const std::optional<std::string>& program) override;
-  std::optional<std::filesystem::path> localAppDataFolder() const override { return std::nullopt; }
+  std::optional<std::string> localAppDataFolder() const override { return std::nullopt; }
 
   // Called on the main thread when the input has ended: the loop ends once
   // no work is pending any more.

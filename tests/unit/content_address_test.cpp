@@ -94,10 +94,10 @@ class DataFolderTest : public ::testing::Test {
 
 TEST_F(DataFolderTest, IsTheIdentifierInsideLocalAppDataCreatedWithItsParents) {
   const auto localAppData = root_ / "deep" / "AppData" / "Local";
-  auto folder = dataFolderFor(localAppData, kAppIdentifier);
+  auto folder = dataFolderFor(localAppData.string(), kAppIdentifier);
   ASSERT_TRUE(folder.ok());
   ASSERT_TRUE(folder.value().has_value());
-  EXPECT_EQ(*folder.value(), localAppData / "com.ai-qovin.dev");
+  EXPECT_EQ(*folder.value(), (localAppData / "com.ai-qovin.dev").string());
   ASSERT_TRUE(ensureFolderExists(**folder).ok());
   EXPECT_TRUE(std::filesystem::is_directory(**folder));
   // A second start reuses it.
@@ -112,11 +112,11 @@ TEST_F(DataFolderTest, UnknownLocalAppDataLeavesItToTheEngine) {
 
 TEST_F(DataFolderTest, IdentifierMustBeOneComponentAndCreationFailuresAreErrors) {
   for (const char* identifier : {"", ".", "..", "a/b", "a\\b", "../x"}) {
-    EXPECT_FALSE(dataFolderFor(root_, identifier).ok()) << identifier;
+    EXPECT_FALSE(dataFolderFor(root_.string(), identifier).ok()) << identifier;
   }
   std::filesystem::create_directories(root_);
   std::ofstream(root_ / "file") << "x";
-  const Status status = ensureFolderExists(root_ / "file" / "com.ai-qovin.dev");
+  const Status status = ensureFolderExists((root_ / "file" / "com.ai-qovin.dev").string());
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error().message.rfind("failed to create the web view data folder `", 0), 0u);
   EXPECT_FALSE(status.error().causes.empty());

@@ -355,15 +355,15 @@ TEST(FsScope, DroppedFileAloneOrFolderWithItsDirectEntries) {
   std::ofstream(root / "folder" / "nested" / "deep.txt") << "x";
 
   FsScope scope({});
-  scope.allowDropped(root / "file.txt");
-  EXPECT_TRUE(scope.isAllowed(root / "file.txt"));
+  scope.allowDropped((root / "file.txt").string());
+  EXPECT_TRUE(scope.isAllowed((root / "file.txt").string()));
   EXPECT_EQ(scope.allowedCount(), 1u);
-  scope.allowDropped(root / "folder");
-  EXPECT_TRUE(scope.isAllowed(root / "folder"));
-  EXPECT_TRUE(scope.isAllowed(root / "folder" / "inner.txt"));
-  EXPECT_TRUE(scope.isAllowed(root / "folder" / "nested"));
-  EXPECT_FALSE(scope.isAllowed(root / "folder" / "nested" / "deep.txt"));
-  scope.allowDropped(root / "missing");  // a vanished path is recorded, never an error
+  scope.allowDropped((root / "folder").string());
+  EXPECT_TRUE(scope.isAllowed((root / "folder").string()));
+  EXPECT_TRUE(scope.isAllowed((root / "folder" / "inner.txt").string()));
+  EXPECT_TRUE(scope.isAllowed((root / "folder" / "nested").string()));
+  EXPECT_FALSE(scope.isAllowed((root / "folder" / "nested" / "deep.txt").string()));
+  scope.allowDropped((root / "missing").string());  // a vanished path is recorded, never an error
   EXPECT_EQ(scope.allowedCount(), 5u);
 }
 

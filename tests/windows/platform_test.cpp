@@ -161,10 +161,10 @@ TEST(Win32Platform, LocalAppDataIsTheKnownFolder) {
   ASSERT_TRUE(platform);
   const auto folder = platform->localAppDataFolder();
   ASSERT_TRUE(folder);
-  EXPECT_TRUE(std::filesystem::is_directory(*folder));
+  EXPECT_TRUE(std::filesystem::is_directory(toWide(*folder)));
   PWSTR expected = nullptr;
   ASSERT_TRUE(SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &expected)));
-  EXPECT_EQ(folder->wstring(), std::wstring(expected));
+  EXPECT_EQ(toWide(*folder), std::wstring(expected));
   CoTaskMemFree(expected);
 }
 

@@ -47,7 +47,7 @@ class WebViewHostTest : public testing::Test {
     pending.contentAddress = *Url::parse(address);  // no ICU needed: opaque hosts and data
     pending.windowOrigin = "https://app.ai-qovin.com";
     pending.initializationScripts = {"window.ipc = 1;", "window.second = 2;"};
-    pending.dataFolder = std::filesystem::path(L"C:\\Users\\ann\\AppData\\Local\\com.ai-qovin.dev");
+    pending.dataFolder = "C:\\Users\\ann\\AppData\\Local\\com.ai-qovin.dev";
     return pending;
   }
 

@@ -97,23 +97,24 @@ std::optional<OsError> GtkPlatform::openLink(const std::string& link, const std:
   return openLinkWithGio(link, program);
 }
 
-std::optional<std::filesystem::path> GtkPlatform::localAppDataFolder() const {
-  if (auto dataHome = absoluteFromEnvironment("XDG_DATA_HOME")) return dataHome;
+std::optional<std::string> GtkPlatform::localAppDataFolder() const {
+  if (auto dataHome = absoluteFromEnvironment("XDG_DATA_HOME")) return dataHome->string();
   std::optional<std::filesystem::path> home = absoluteFromEnvironment("HOME");
   if (!home) {
     const char* passwdHome = g_get_home_dir();
     if (passwdHome == nullptr || *passwdHome == '\0') return std::nullopt;
     home = passwdHome;
   }
-  return *home / ".local" / "share";
+  return (*home / ".local" / "share").string();
 }
 
-WebKitWebContext* GtkPlatform::webContextFor(const std::optional<std::filesystem::path>& dataFolder) {
+WebKitWebContext* GtkPlatform::webContextFor(const std::optional<std::string>& dataFolder) {
   // No folder: the engine keeps its data where it chooses.
   if (!dataFolder) return webkit_web_context_get_default();
-  auto found = contexts_.find(*dataFolder);
+  const std::filesystem::path folder(*dataFolder);
+  auto found = contexts_.find(folder);
   if (found == contexts_.end()) {
-    found = contexts_.emplace(*dataFolder, GObjectHolder<WebKitWebContext>::adopt(newContext(*dataFolder))).first;
+    found = contexts_.emplace(folder, GObjectHolder<WebKitWebContext>::adopt(newContext(folder))).first;
   }
   return found->second.get();
 }

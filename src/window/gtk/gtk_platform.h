@@ -38,7 +38,7 @@ class GtkPlatform final : public Platform {
   int runLoop() override;
   void requestExit(int status) override;
   std::optional<OsError> openLink(const std::string& link, const std::optional<std::string>& program) override;
-  std::optional<std::filesystem::path> localAppDataFolder() const override;
+  std::optional<std::string> localAppDataFolder() const override;
 
   // Waits for the task pool after the loop has ended, so no task outlives
   // the core it works for.
@@ -46,7 +46,7 @@ class GtkPlatform final : public Platform {
 
   // The engine context for a data folder, shared by every window that uses
   // the same folder (two contexts on one folder would fight over its files).
-  WebKitWebContext* webContextFor(const std::optional<std::filesystem::path>& dataFolder);
+  WebKitWebContext* webContextFor(const std::optional<std::string>& dataFolder);
 
  private:
   GtkPlatform();

@@ -36,11 +36,11 @@ std::optional<OsError> Win32Platform::openLink(const std::string& link, const st
   return OsError{systemErrorText(code), static_cast<int>(code)};
 }
 
-std::optional<std::filesystem::path> Win32Platform::localAppDataFolder() const {
+std::optional<std::string> Win32Platform::localAppDataFolder() const {
   PWSTR path = nullptr;
-  std::optional<std::filesystem::path> folder;
+  std::optional<std::string> folder;
   if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &path)) && path != nullptr) {
-    folder = std::filesystem::path(path);
+    folder = toUtf8(path);
   }
   CoTaskMemFree(path);
   return folder;

@@ -32,7 +32,7 @@ class Win32Platform final : public Platform {
   int runLoop() override;
   void requestExit(int status) override;
   std::optional<OsError> openLink(const std::string& link, const std::optional<std::string>& program) override;
-  std::optional<std::filesystem::path> localAppDataFolder() const override;
+  std::optional<std::string> localAppDataFolder() const override;
 
   // Runs the tasks posted so far (the queue window does this on its own;
   // tests and the web view's waits rely on ordinary message dispatch).

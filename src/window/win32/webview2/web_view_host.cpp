@@ -44,7 +44,7 @@ Result<ComPtr<ICoreWebView2Environment>> createEnvironmentFor(const PendingWindo
     return S_OK;
   });
   std::optional<std::wstring> dataFolder;
-  if (pending.dataFolder) dataFolder = pending.dataFolder->wstring();
+  if (pending.dataFolder) dataFolder = toWide(*pending.dataFolder);
   const HRESULT started = startEnvironment(dataFolder, options.get(), handler.get());
   if (FAILED(started)) return engineError("failed to create the WebView2 environment", started);
   Status waited = waitPumping([&] { return outcome->done; }, *window, "failed to create the WebView2 environment");

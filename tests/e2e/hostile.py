@@ -63,13 +63,21 @@ def settled_anonymous_kib(pid):
 def host_pid(session, program):
     # The trust wrapper execs into the program, so its pid becomes the
     # host's (the engine's web and network processes are others).
+    # The same file, not the same text: in a chroot the kernel may name the
+    # executable by its path outside the root.
     def running():
         try:
-            return os.path.realpath(f"/proc/{program.pid}/exe")
+            return os.readlink(f"/proc/{program.pid}/exe")
         except OSError:
             return None
 
-    if not wait_until(lambda: running() == os.path.realpath(session.binary), 10):
+    def runs_the_binary():
+        try:
+            return os.path.samefile(f"/proc/{program.pid}/exe", session.binary)
+        except OSError:
+            return False
+
+    if not wait_until(runs_the_binary, 10):
         raise RuntimeError(f"process {program.pid} runs {running()}, not {session.binary}")
     return program.pid
 

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "base/files/file_system.h"
+#include "base/win32/utf16_text.h"
 
 // The rules below are those of this toolchain's std::filesystem on Windows,
 // read back from it (tests/windows/file_system_test.cpp compares the two):
@@ -18,23 +19,8 @@
 namespace qovin::files {
 namespace {
 
-std::wstring toWide(std::string_view utf8) {
-  if (utf8.empty()) return {};
-  const int size = static_cast<int>(utf8.size());
-  const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, out.data(), length);
-  return out;
-}
-
-std::string toUtf8(std::wstring_view utf16) {
-  if (utf16.empty()) return {};
-  const int size = static_cast<int>(utf16.size());
-  const int length = WideCharToMultiByte(CP_UTF8, 0, utf16.data(), size, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, utf16.data(), size, out.data(), length, nullptr, nullptr);
-  return out;
-}
+using utf16::toUtf8;
+using utf16::toWide;
 
 bool isSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
 

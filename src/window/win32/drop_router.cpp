@@ -12,23 +12,6 @@ ComPtr<DropRouter> DropRouter::create(ComPtr<IDropTarget> files, ComPtr<IDropTar
   return ComPtr<DropRouter>::adopt(new DropRouter(std::move(files), std::move(engine)));
 }
 
-HRESULT DropRouter::QueryInterface(REFIID riid, void** object) {
-  if (object == nullptr) return E_POINTER;
-  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDropTarget)) {
-    *object = static_cast<IDropTarget*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *object = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG DropRouter::Release() {
-  const ULONG left = --refs_;
-  if (left == 0) delete this;
-  return left;
-}
-
 HRESULT DropRouter::DragEnter(IDataObject* data, DWORD keyState, POINTL point, DWORD* effect) {
   current_ = carriesFiles(data) ? files_.get() : engine_.get();
   if (current_ == nullptr) {

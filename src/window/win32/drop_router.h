@@ -1,9 +1,8 @@
 #pragma once
 
-#include <atomic>
-
 #include <ole2.h>
 
+#include "window/win32/drop_target_object.h"
 #include "window/win32/webview2/com_handler.h"
 
 namespace qovin::win32 {
@@ -14,16 +13,12 @@ namespace qovin::win32 {
 // drag and drop) goes to the engine's target, which hands it to the page.
 // The choice is made once per drag, at DragEnter, and every later call of
 // that drag goes to the same target.
-class DropRouter final : public IDropTarget {
+class DropRouter final : public DropTargetObject<DropRouter> {
  public:
   // `engine` may be null (the window had no target of its own): drags
   // without files are then refused, as they would have been.
   static webview2::ComPtr<DropRouter> create(webview2::ComPtr<IDropTarget> files,
                                              webview2::ComPtr<IDropTarget> engine);
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override;
 
   HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD keyState, POINTL point, DWORD* effect) override;
   HRESULT STDMETHODCALLTYPE DragOver(DWORD keyState, POINTL point, DWORD* effect) override;
@@ -33,11 +28,11 @@ class DropRouter final : public IDropTarget {
   [[nodiscard]] IDropTarget* engineTarget() const { return engine_.get(); }
 
  private:
+  friend class webview2::ComObject<DropRouter, IDropTarget>;
   DropRouter(webview2::ComPtr<IDropTarget> files, webview2::ComPtr<IDropTarget> engine)
       : files_(std::move(files)), engine_(std::move(engine)) {}
   ~DropRouter() = default;
 
-  std::atomic<ULONG> refs_{1};
   webview2::ComPtr<IDropTarget> files_;
   webview2::ComPtr<IDropTarget> engine_;
   // The target of the drag under way (files_ or engine_), or null.

@@ -44,23 +44,6 @@ webview2::ComPtr<FileDropTarget> FileDropTarget::create(Report report) {
   return webview2::ComPtr<FileDropTarget>::adopt(new FileDropTarget(std::move(report)));
 }
 
-HRESULT FileDropTarget::QueryInterface(REFIID riid, void** object) {
-  if (object == nullptr) return E_POINTER;
-  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDropTarget)) {
-    *object = static_cast<IDropTarget*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *object = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG FileDropTarget::Release() {
-  const ULONG left = --refs_;
-  if (left == 0) delete this;
-  return left;
-}
-
 void FileDropTarget::deliver(WindowEvent event) {
   if (!report_) return;
   try {

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <ole2.h>
 
+#include "window/win32/drop_target_object.h"
 #include "window/win32/webview2/com_handler.h"
 #include "window/window_event.h"
 
@@ -16,14 +16,10 @@ namespace qovin::win32 {
 // reports hovered, dropped or cancelled. Registered on the window and, when
 // file drop is on, in place of the engine's own targets on its child windows,
 // so a dropped file never reaches the page as a drop.
-class FileDropTarget final : public IDropTarget {
+class FileDropTarget final : public DropTargetObject<FileDropTarget> {
  public:
   using Report = std::function<void(WindowEvent&)>;
   static webview2::ComPtr<FileDropTarget> create(Report report);
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override;
 
   HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD keyState, POINTL point, DWORD* effect) override;
   HRESULT STDMETHODCALLTYPE DragOver(DWORD keyState, POINTL point, DWORD* effect) override;
@@ -34,11 +30,11 @@ class FileDropTarget final : public IDropTarget {
   void detach() { report_ = nullptr; }
 
  private:
+  friend class webview2::ComObject<FileDropTarget, IDropTarget>;
   explicit FileDropTarget(Report report) : report_(std::move(report)) {}
   ~FileDropTarget() = default;
   void deliver(WindowEvent event);
 
-  std::atomic<ULONG> refs_{1};
   Report report_;
   bool hovering_ = false;
 };

@@ -1,16 +1,16 @@
 #pragma once
 
-// UTF-8 (the core's text) to and from UTF-16 (the Windows API's), at the OS
-// edge only. Invalid input becomes U+FFFD rather than an error: these texts
-// are titles, paths and page messages, never security decisions.
+// Text at the Windows API's edge: UTF-8 to and from UTF-16 (from the base),
+// and the system's error texts.
 
 #include <string>
-#include <string_view>
+
+#include "base/win32/utf16_text.h"
 
 namespace qovin::win32 {
 
-std::wstring toWide(std::string_view utf8);
-std::string toUtf8(std::wstring_view utf16);
+using utf16::toUtf8;
+using utf16::toWide;
 
 // The system's text for an error code, without the trailing line break.
 std::string systemErrorText(unsigned long code);

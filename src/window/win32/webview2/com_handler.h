@@ -1,7 +1,8 @@
 #pragma once
 
-// COM plumbing for the WebView2 host: a small owning pointer and a handler
-// object that forwards Invoke to a std::function.
+// COM plumbing for the WebView2 host: a small owning pointer, the IUnknown
+// half of our own objects, and a handler object that forwards Invoke to a
+// std::function.
 
 #include <atomic>
 #include <functional>
@@ -64,21 +65,22 @@ class ComPtr {
   T* ptr_ = nullptr;
 };
 
-// A reference-counted handler that implements `Interface` (one method,
-// Invoke, with `Args`) by calling `callback`. No exception may cross into the
-// engine, so anything thrown becomes E_FAIL.
-template <typename Interface, typename... Args>
-class CallbackHandler final : public Interface {
+// The identifier QueryInterface answers for `Interface`: our declarations
+// carry it as `iid`; a system interface specialises this beside its user.
+template <typename Interface>
+const IID& interfaceId() {
+  return Interface::iid;
+}
+
+// The IUnknown half of an object of ours that implements one interface:
+// counted references, deleted when the last one goes. `Derived` makes this a
+// friend so its destructor can stay private.
+template <typename Derived, typename Interface>
+class ComObject : public Interface {
  public:
-  using Callback = std::function<HRESULT(Args...)>;
-
-  static ComPtr<Interface> create(Callback callback) {
-    return ComPtr<Interface>::adopt(new CallbackHandler(std::move(callback)));
-  }
-
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
     if (object == nullptr) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, Interface::iid)) {
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, interfaceId<Interface>())) {
       *object = static_cast<Interface*>(this);
       AddRef();
       return S_OK;
@@ -89,9 +91,30 @@ class CallbackHandler final : public Interface {
   ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
   ULONG STDMETHODCALLTYPE Release() override {
     const ULONG left = --refs_;
-    if (left == 0) delete this;
+    if (left == 0) delete static_cast<Derived*>(this);
     return left;
   }
+
+ protected:
+  ComObject() = default;
+  ~ComObject() = default;
+
+ private:
+  std::atomic<ULONG> refs_{1};
+};
+
+// A reference-counted handler that implements `Interface` (one method,
+// Invoke, with `Args`) by calling `callback`. No exception may cross into the
+// engine, so anything thrown becomes E_FAIL.
+template <typename Interface, typename... Args>
+class CallbackHandler final : public ComObject<CallbackHandler<Interface, Args...>, Interface> {
+ public:
+  using Callback = std::function<HRESULT(Args...)>;
+
+  static ComPtr<Interface> create(Callback callback) {
+    return ComPtr<Interface>::adopt(new CallbackHandler(std::move(callback)));
+  }
+
   HRESULT STDMETHODCALLTYPE Invoke(Args... args) override {
     try {
       return callback_ ? callback_(args...) : S_OK;
@@ -101,10 +124,10 @@ class CallbackHandler final : public Interface {
   }
 
  private:
+  friend class ComObject<CallbackHandler, Interface>;
   explicit CallbackHandler(Callback callback) : callback_(std::move(callback)) {}
   ~CallbackHandler() = default;
 
-  std::atomic<ULONG> refs_{1};
   Callback callback_;
 };
 

@@ -35,23 +35,6 @@ ComPtr<EnvironmentOptions> EnvironmentOptions::create(std::wstring language, std
   return options;
 }
 
-HRESULT EnvironmentOptions::QueryInterface(REFIID riid, void** object) {
-  if (object == nullptr) return E_POINTER;
-  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, ICoreWebView2EnvironmentOptions::iid)) {
-    *object = static_cast<ICoreWebView2EnvironmentOptions*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *object = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG EnvironmentOptions::Release() {
-  const ULONG left = --refs_;
-  if (left == 0) delete this;
-  return left;
-}
-
 HRESULT EnvironmentOptions::get_AdditionalBrowserArguments(LPWSTR* value) {
   return copyOut(additionalArguments_, value);
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <string>
 
 #include "window/win32/webview2/com_handler.h"
@@ -19,13 +18,9 @@ inline constexpr const wchar_t* kTargetCompatibleBrowserVersion = L"86.0.616.0";
 // The options object handed to environment creation. Only the base options
 // interface is implemented: the newer option interfaces answer E_NOINTERFACE
 // and the engine uses its defaults for them.
-class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions {
+class EnvironmentOptions final : public ComObject<EnvironmentOptions, ICoreWebView2EnvironmentOptions> {
  public:
   static ComPtr<EnvironmentOptions> create(std::wstring language, std::wstring additionalArguments);
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override;
 
   HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override;
   HRESULT STDMETHODCALLTYPE put_AdditionalBrowserArguments(LPCWSTR value) override;
@@ -37,10 +32,10 @@ class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions {
   HRESULT STDMETHODCALLTYPE put_AllowSingleSignOnUsingOSPrimaryAccount(BOOL allow) override;
 
  private:
+  friend class ComObject<EnvironmentOptions, ICoreWebView2EnvironmentOptions>;
   EnvironmentOptions() = default;
   ~EnvironmentOptions() = default;
 
-  std::atomic<ULONG> refs_{1};
   std::wstring additionalArguments_;
   std::wstring language_;
   std::wstring targetVersion_ = kTargetCompatibleBrowserVersion;

@@ -6,6 +6,12 @@
  *   reply  through the engine's own reply channel: the page's postMessage
  *          promise settles with the text (the engine's floor for a round
  *          trip that compiles no script).
+ *   relay  the reply channel reached the way qovin reaches it: the page
+ *          dispatches the text in a DOM event to a script of an isolated
+ *          world in the top document, which posts [address, text] to a
+ *          handler of that world and hands the reply back in another event
+ *          (the engine's floor for a host that keeps frames away from its
+ *          handlers).
  * No bridge, no origin check, no JSON: whatever qovin costs on top of this
  * is what bench/run.py measures.
  *
@@ -61,6 +67,30 @@ static gboolean onReply(WebKitUserContentManager* content, JSCValue* value, WebK
   return TRUE;
 }
 
+/* Posts [address, text]; the reply is the text, as onReply answers. */
+static gboolean onRelay(WebKitUserContentManager* content, JSCValue* value, WebKitScriptMessageReply* reply,
+                        gpointer unused) {
+  (void)content;
+  (void)unused;
+  JSCValue* textValue = jsc_value_object_get_property_at_index(value, 1);
+  gchar* text = jsc_value_to_string(textValue);
+  JSCValue* answer = jsc_value_new_string(jsc_value_get_context(value), text);
+  webkit_script_message_reply_return_value(reply, answer);
+  g_object_unref(answer);
+  g_object_unref(textValue);
+  g_free(text);
+  return TRUE;
+}
+
+static const char kRelayWorld[] = "bench-relay";
+static const char kRelayScript[] =
+    "document.addEventListener('__bench_text__', function (event) {"
+    "  event.preventDefault();"
+    "  window.webkit.messageHandlers.relay.postMessage([String(location.href), event.detail]).then(function (v) {"
+    "    document.dispatchEvent(new CustomEvent('__bench_answer__', { detail: v }));"
+    "  });"
+    "});";
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     g_printerr("usage: bench-baseline URL\n");
@@ -77,6 +107,13 @@ int main(int argc, char** argv) {
   webkit_user_content_manager_register_script_message_handler(content, "echo");
   g_signal_connect(content, "script-message-with-reply-received::reply", G_CALLBACK(onReply), NULL);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "reply", NULL);
+  g_signal_connect(content, "script-message-with-reply-received::relay", G_CALLBACK(onRelay), NULL);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "relay", kRelayWorld);
+  WebKitUserScript* relay = webkit_user_script_new_for_world(kRelayScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kRelayWorld,
+                                                             NULL, NULL);
+  webkit_user_content_manager_add_script(content, relay);
+  webkit_user_script_unref(relay);
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), "bench-baseline");

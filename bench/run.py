@@ -16,11 +16,17 @@ trusted test CA, each run with a fresh data folder. For each run it takes:
             it (the engine's web and network processes), 1.5 s after load,
             before any round trip
   peak RSS  VmHWM of the host process alone, after the small round trips
+            (the bare engine's relay channel runs after this reading)
   trips     mean round trip of each channel, measured by the page:
               echo    bare engine: postMessage + evaluate-script echo
               reply   bare engine: the engine's script-message reply channel
+              relay   bare engine: that reply channel reached through a DOM
+                      event to an isolated script world and back, as qovin
+                      keeps frames away from its handlers
               greet   qovin: __HOST_INVOKE__('greet', {name})
               query   qovin: the built-in App getAppVersion
+              fixedslot qovin: greet's whole path with one answer slot on
+                      window that stays (no slots defined and deleted)
             with a 5-byte name (10 000 trips), a 1 MB name and a 10 MB name
 
 and prints the medians and the ratios against the goals. Wall-clock figures
@@ -42,8 +48,8 @@ sys.path.insert(0, os.path.join(ROOT, "tests/e2e"))
 import e2e  # noqa: E402 - the shared sites, display and CA set-up
 
 MB = 1024 * 1024
-BASELINE_CHANNELS = [["echo", 0], ["reply", 0], ["echo", MB], ["echo", 10 * MB]]
-QOVIN_CHANNELS = [["greet", 0], ["query", 0], ["greet", MB], ["greet", 10 * MB]]
+BASELINE_CHANNELS = [["echo", 0], ["reply", 0], ["relay", 0], ["echo", MB], ["echo", 10 * MB]]
+QOVIN_CHANNELS = [["greet", 0], ["query", 0], ["fixedslot", 0], ["greet", MB], ["greet", 10 * MB]]
 PSS_AFTER_LOAD = 1.5
 
 
@@ -199,6 +205,12 @@ def main():
     line("greet / bare echo", ("qovin", "greet-0"), ("baseline", "echo-0"), "us", "<= 1.00")
     line("engine reply channel / bare echo", ("baseline", "reply-0"), ("baseline", "echo-0"), "us",
          "floor, for reference")
+    line("isolated-world relay / bare echo", ("baseline", "relay-0"), ("baseline", "echo-0"), "us",
+         "floor with frame isolation, for reference")
+    line("greet / isolated-world relay", ("qovin", "greet-0"), ("baseline", "relay-0"), "us",
+         "what the bridge adds, for reference")
+    line("greet / greet with a fixed slot", ("qovin", "greet-0"), ("qovin", "fixedslot-0"), "us",
+         "what the per-call window slots cost, for reference")
     line("App getAppVersion / greet", ("qovin", "query-0"), ("qovin", "greet-0"), "us", "<= 1.15")
     if not args.small_only:
         for size in (MB, 10 * MB):

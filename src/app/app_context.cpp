@@ -56,7 +56,7 @@ Result<AppContext> buildAppContext(std::string_view contentUrl) {
   context.contentSet = std::make_shared<const ContentSet>();
   // 7.
   RgbaImage icon;
-  icon.pixels.assign(kDefaultIconRgba, kDefaultIconRgba + kDefaultIconBytes);
+  icon.pixels = std::span<const std::uint8_t>(kDefaultIconRgba, kDefaultIconBytes);
   icon.width = kDefaultIconWidth;
   icon.height = kDefaultIconHeight;
   context.defaultWindowIcon = std::move(icon);

@@ -16,8 +16,8 @@
 namespace qovin::win32::test {
 
 inline RgbaImage defaultIcon() {
-  return RgbaImage{std::vector<std::uint8_t>(kDefaultIconRgba, kDefaultIconRgba + kDefaultIconBytes),
-                   kDefaultIconWidth, kDefaultIconHeight};
+  return RgbaImage{std::span<const std::uint8_t>(kDefaultIconRgba, kDefaultIconBytes), kDefaultIconWidth,
+                   kDefaultIconHeight};
 }
 
 class WindowTest : public testing::Test {

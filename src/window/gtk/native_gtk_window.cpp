@@ -23,7 +23,8 @@ Result<GdkPixbuf*> iconPixbuf(const RgbaImage& icon) {
   if (icon.width == 0 || icon.height == 0 || icon.pixels.size() != expected) {
     return Error("failed to create the window icon", {"the pixel buffer does not match its size"});
   }
-  GBytes* bytes = g_bytes_new(icon.pixels.data(), icon.pixels.size());
+  // The pixels live as long as the program, so the pixbuf reads them where they are.
+  GBytes* bytes = g_bytes_new_static(icon.pixels.data(), icon.pixels.size());
   GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
                                                 static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
   g_bytes_unref(bytes);

@@ -16,7 +16,9 @@ trusted test CA, each run with a fresh data folder. For each run it takes:
             it (the engine's web and network processes), 1.5 s after load,
             before any round trip
   peak RSS  VmHWM of the host process alone, after the small round trips
-            (the bare engine's relay channel runs after this reading)
+            (the bare engine's relay channel runs after this reading); each
+            round's line also shows how much of the host is the engine's
+            shared page buffers, one or two rendered frames of 5 MiB
   trips     mean round trip of each channel, measured by the page:
               echo    bare engine: postMessage + evaluate-script echo
               reply   bare engine: the engine's script-message reply channel
@@ -83,6 +85,21 @@ def status_kib(pid, field):
     raise RuntimeError(f"no {field} for process {pid}")
 
 
+def shared_buffers_kib(pid):
+    """Resident size of the engine's shared-memory buffers mapped by the host
+    (the page's rendered frames: one or two of 1440 x 900, depending on how
+    many frames the page painted, which moves the host's RSS by 5 MiB)."""
+    total, shared = 0, False
+    with open(f"/proc/{pid}/smaps", encoding="utf-8") as smaps:
+        for line in smaps:
+            fields = line.split()
+            if fields and "-" in fields[0] and not fields[0].endswith(":"):
+                shared = "WebKitSharedMemory" in line
+            elif shared and fields[0] == "Rss:":
+                total += int(fields[1])
+    return total
+
+
 def total_pss_kib(root):
     total = 0
     for pid in process_tree(root):
@@ -130,6 +147,7 @@ def one_run(session, name, binary, title, args, channels):
         if not session.wait_report("bench-small-done", 600):
             raise RuntimeError(f"{binary}: no small round trips: {session.read_reports()}")
         rss = status_kib(program.pid, "VmHWM")
+        shared = shared_buffers_kib(program.pid)
         trips = session.wait_report("bench-roundtrip", 900)
         if not trips:
             raise RuntimeError(f"{binary}: no round-trip figures: {session.read_reports()}")
@@ -137,7 +155,7 @@ def one_run(session, name, binary, title, args, channels):
         status = e2e.finish(program, 20)
         if status != 0:
             raise RuntimeError(f"{binary}: exit status {status}")
-        figures = {"start": loaded["firstScriptAt"] / 1000 - started, "pss": pss, "rss": rss}
+        figures = {"start": loaded["firstScriptAt"] / 1000 - started, "pss": pss, "rss": rss, "shared": shared}
         for key, result in trips["results"].items():
             figures[key] = result["meanMs"]
         return figures
@@ -179,7 +197,8 @@ def main():
                 results[name].append(figures)
                 trips = "  ".join(f"{c} {size_name(s)} {figures[f'{c}-{s}'] * 1000:.1f} us" for c, s in table)
                 print(f"round {round_number + 1}  {name:8}  start {figures['start'] * 1000:6.1f} ms  "
-                      f"PSS {figures['pss'] / 1024:6.1f} MiB  peak RSS {figures['rss'] / 1024:6.1f} MiB  {trips}",
+                      f"PSS {figures['pss'] / 1024:6.1f} MiB  peak RSS {figures['rss'] / 1024:6.1f} MiB "
+                      f"(page buffers {figures['shared'] / 1024:4.1f})  {trips}",
                       flush=True)
     finally:
         session.stop()

@@ -86,11 +86,12 @@ void Application::onWindowEvent(const std::string& label, WindowEvent& event) {
   }
 }
 
-void Application::onPageMessage(const std::string& label, const std::string& senderUrl, std::string text) {
+void Application::onPageMessage(const std::string& label, const std::string& senderUrl, std::string_view text) {
   if (NativeWindow* window = windows_->find(label)) receiver_->receive(*window, senderUrl, text);
 }
 
-void Application::onPageMessageWithReply(const std::string& label, const std::string& senderUrl, std::string text,
+void Application::onPageMessageWithReply(const std::string& label, const std::string& senderUrl,
+                                         std::string_view text,
                                          std::unique_ptr<MessageReply> reply) {
   if (NativeWindow* window = windows_->find(label)) receiver_->receive(*window, senderUrl, text, std::move(reply));
 }

@@ -28,8 +28,8 @@ class Application : public WindowListener {
   int run() { return platform_.runLoop(); }
 
   void onWindowEvent(const std::string& label, WindowEvent& event) override;
-  void onPageMessage(const std::string& label, const std::string& senderUrl, std::string text) override;
-  void onPageMessageWithReply(const std::string& label, const std::string& senderUrl, std::string text,
+  void onPageMessage(const std::string& label, const std::string& senderUrl, std::string_view text) override;
+  void onPageMessageWithReply(const std::string& label, const std::string& senderUrl, std::string_view text,
                               std::unique_ptr<MessageReply> reply) override;
   void onExternalNavigation(const std::string& label, const std::string& url, const std::string& documentUrl) override;
 

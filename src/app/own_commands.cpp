@@ -20,9 +20,15 @@ void greet(CommandCall call) {
     std::move(call.reply).reject(argumentError("name", "greet", json::invalidType(*name, "a borrowed string")));
     return;
   }
-  const std::string greeting =
-      "Hello, " + name->get_ref<const std::string&>() + "! You've been greeted from " + kGreetingHostWord + "!";
-  std::move(call.reply).resolve(greeting);
+  // Built in one buffer of the right size and moved into the answer: a
+  // page may send a name of many megabytes.
+  static constexpr std::string_view kBefore = "Hello, ";
+  static constexpr std::string_view kAfter = "! You've been greeted from ";
+  const auto& given = name->get_ref<const std::string&>();
+  std::string greeting;
+  greeting.reserve(kBefore.size() + given.size() + kAfter.size() + std::string_view(kGreetingHostWord).size() + 1);
+  greeting.append(kBefore).append(given).append(kAfter).append(kGreetingHostWord).append("!");
+  std::move(call.reply).resolve(nlohmann::ordered_json(std::move(greeting)));
 }
 
 }  // namespace

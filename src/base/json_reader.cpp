@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <iterator>
 #include <limits>
 #include <new>
 #include <utility>
+
+#include "base/json_well_formed.h"
 
 namespace qovin::json {
 namespace {
@@ -71,11 +74,15 @@ class LineCounter {
       line_ = 1;
       lineStart_ = 0;
     }
-    for (; scanned_ < offset; ++scanned_) {
-      if (text_[scanned_] == '\n') {
-        ++line_;
-        lineStart_ = scanned_ + 1;
+    while (scanned_ < offset) {
+      const void* feed = std::memchr(text_.data() + scanned_, '\n', offset - scanned_);
+      if (feed == nullptr) {
+        scanned_ = offset;
+        break;
       }
+      ++line_;
+      lineStart_ = static_cast<std::size_t>(static_cast<const char*>(feed) - text_.data()) + 1;
+      scanned_ = lineStart_;
     }
     return TextPosition{offset, line_, offset - lineStart_};
   }
@@ -181,15 +188,7 @@ class DocumentBuilder {
   const Failure& failure() const { return *failure_; }
   std::size_t consumed() const { return static_cast<std::size_t>(mark_.next - text_.data()); }
 
-  ParsedDocument takeDocument() {
-    ParsedDocument document;
-    LineCounter lines(text_);
-    document.members.reserve(memberEnds_.size());
-    for (auto& [name, offset] : memberEnds_) document.members.push_back(MemberEnd{std::move(name), lines.at(offset)});
-    document.end = lines.at(topEnd_);
-    document.value = std::move(root_);
-    return document;
-  }
+  DocumentOffsets takeDocument() { return DocumentOffsets{std::move(root_), topEnd_, std::move(memberEnds_)}; }
 
  private:
   bool fail(std::string description, std::size_t offset) {
@@ -345,6 +344,16 @@ ParseError errorAt(std::string_view text, std::string description, std::size_t o
   return ParseError{std::move(description), LineCounter(text).at(offset)};
 }
 
+ParsedDocument placed(std::string_view text, DocumentOffsets offsets) {
+  ParsedDocument document;
+  LineCounter lines(text);
+  document.members.reserve(offsets.memberEnds.size());
+  for (auto& [name, offset] : offsets.memberEnds) document.members.push_back(MemberEnd{std::move(name), lines.at(offset)});
+  document.end = lines.at(offsets.end);
+  document.value = std::move(offsets.value);
+  return document;
+}
+
 }  // namespace
 
 std::string describeAt(std::string_view description, const TextPosition& where) {
@@ -364,6 +373,15 @@ std::optional<TextPosition> ParsedDocument::memberEnd(std::string_view name) con
 }
 
 ReadResult readJson(std::string_view text, const ReadOptions& options) {
+  try {
+    if (auto document = readWellFormedJson(text, options)) return placed(text, std::move(*document));
+  } catch (const std::bad_alloc&) {
+    // The full reader runs into the same shortage and says where.
+  }
+  return readJsonInFull(text, options);
+}
+
+ReadResult readJsonInFull(std::string_view text, const ReadOptions& options) {
   // nlohmann skips a UTF-8 byte order mark; JSON.parse, which the pages'
   // own code uses, does not, and neither do we.
   if (!text.empty() && text.front() == '\xEF') return errorAt(text, "expected value", 1);
@@ -371,7 +389,7 @@ ReadResult readJson(std::string_view text, const ReadOptions& options) {
   try {
     const bool accepted = Json::sax_parse(builder.begin(), builder.end(), &builder, Json::input_format_t::json,
                                           /*strict=*/true, /*ignore_comments=*/false);
-    if (accepted && builder.acceptEnd()) return builder.takeDocument();
+    if (accepted && builder.acceptEnd()) return placed(text, builder.takeDocument());
     if (builder.failed()) return errorAt(text, builder.failure().description, builder.failure().offset);
     return errorAt(text, "invalid JSON", builder.consumed());
   } catch (const std::bad_alloc&) {

@@ -6,57 +6,61 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/json_plain_bytes.h"
 #include "base/utf8.h"
 
 namespace qovin::json {
 namespace {
 
-void appendEscaped(std::string& out, std::string_view text) {
+void appendEscapedByte(std::string& out, unsigned char byte) {
   static constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
-  std::size_t plainFrom = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte >= 0x20 && byte != '"' && byte != '\\') continue;
-    out.append(text.substr(plainFrom, i - plainFrom));
-    plainFrom = i + 1;
-    switch (byte) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default: {
-        const char escape[] = {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 0xF]};
-        out.append(escape, sizeof escape);
-      }
+  switch (byte) {
+    case '"': out += "\\\""; break;
+    case '\\': out += "\\\\"; break;
+    case '\b': out += "\\b"; break;
+    case '\f': out += "\\f"; break;
+    case '\n': out += "\\n"; break;
+    case '\r': out += "\\r"; break;
+    case '\t': out += "\\t"; break;
+    default: {
+      const char escape[] = {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 0xF]};
+      out.append(escape, sizeof escape);
     }
   }
-  out.append(text.substr(plainFrom));
-  out += '"';
 }
 
-// Strings built from outside data may hold invalid UTF-8; the text must not.
-// Each maximal ill-formed subpart becomes one U+FFFD, as the Encoding
-// Standard's decoder (and so a page) would read it.
+// One pass over `text`: runs of plain bytes and of well-formed UTF-8 are
+// copied as they are; strings built from outside data may hold invalid
+// UTF-8, and each maximal ill-formed subpart becomes one U+FFFD, as the
+// Encoding Standard's decoder (and so a page) would read it.
 void appendString(std::string& out, std::string_view text) {
-  if (utf8::isValid(text)) {
-    appendEscaped(out, text);
-    return;
-  }
-  std::string repaired;
-  repaired.reserve(text.size() + 8);
-  for (std::size_t pos = 0; pos < text.size();) {
-    const std::size_t start = pos;
-    if (utf8::next(text, pos) == utf8::kInvalid) {
-      utf8::append(repaired, utf8::kReplacement);
-    } else {
-      repaired.append(text.substr(start, pos - start));
+  out.reserve(out.size() + text.size() + 2);
+  out += '"';
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  const char* copyFrom = begin;
+  const char* at = begin;
+  while (true) {
+    at = skipPlainBytes(at, end);
+    if (at == end) break;
+    const auto byte = static_cast<unsigned char>(*at);
+    if (byte < 0x80) {
+      out.append(copyFrom, at);
+      appendEscapedByte(out, byte);
+      copyFrom = ++at;
+      continue;
     }
+    std::size_t pos = static_cast<std::size_t>(at - begin);
+    const bool wellFormed = utf8::next(text, pos) != utf8::kInvalid;
+    if (!wellFormed) {
+      out.append(copyFrom, at);
+      utf8::append(out, utf8::kReplacement);
+      copyFrom = begin + pos;
+    }
+    at = begin + pos;
   }
-  appendEscaped(out, repaired);
+  out.append(copyFrom, end);
+  out += '"';
 }
 
 template <typename Number>
@@ -105,13 +109,12 @@ void appendScalar(std::string& out, const Json& value) {
 }
 
 template <typename Json>
-std::string writeJson(const Json& value) {
+void writeJson(std::string& out, const Json& value) {
   struct Frame {
     const Json* container;
     typename Json::const_iterator next;
     bool first;
   };
-  std::string out;
   std::vector<Frame> open;
   const Json* pending = &value;
   while (true) {
@@ -141,18 +144,26 @@ std::string writeJson(const Json& value) {
     pending = &*top.next;
     ++top.next;
   }
-  return out;
 }
 
 }  // namespace
 
-std::string toJsonText(const nlohmann::json& value) { return writeJson(value); }
+std::string toJsonText(const nlohmann::json& value) {
+  std::string out;
+  writeJson(out, value);
+  return out;
+}
 
-std::string toOrderedJsonText(const nlohmann::ordered_json& value) { return writeJson(value); }
+std::string toOrderedJsonText(const nlohmann::ordered_json& value) {
+  std::string out;
+  writeJson(out, value);
+  return out;
+}
+
+void appendJsonText(std::string& out, const nlohmann::ordered_json& value) { writeJson(out, value); }
 
 std::string quoteJsonString(std::string_view text) {
   std::string out;
-  out.reserve(text.size() + 2);
   appendString(out, text);
   return out;
 }

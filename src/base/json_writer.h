@@ -27,6 +27,10 @@ std::string toJsonText(const Json& value) {
   return toOrderedJsonText(value);
 }
 
+// Appends the ordered value's text to `out`, so that a text can begin with
+// something else without copying the JSON after it.
+void appendJsonText(std::string& out, const nlohmann::ordered_json& value);
+
 // `text` as a JSON string literal, quotes included, escaped as above.
 std::string quoteJsonString(std::string_view text);
 

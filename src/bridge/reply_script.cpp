@@ -6,15 +6,15 @@
 
 namespace qovin {
 
-std::string embedJsonExpression(const std::string& jsonText) {
+std::string embedJsonExpression(std::string_view jsonText) {
   if (jsonText.size() <= kParseFormThreshold || (jsonText.front() != '{' && jsonText.front() != '[')) {
-    return jsonText;
+    return std::string(jsonText);
   }
   static constexpr std::string_view kOpen = "JSON.parse('";
   static constexpr std::string_view kClose = "')";
   std::size_t escapes = 0;
   for (const char c : jsonText) escapes += (c == '\'' || c == '\\') ? 1 : 0;
-  if (kOpen.size() + jsonText.size() + escapes + kClose.size() >= kParseFormLimit) return jsonText;
+  if (kOpen.size() + jsonText.size() + escapes + kClose.size() >= kParseFormLimit) return std::string(jsonText);
 
   std::string expression;
   expression.reserve(kOpen.size() + jsonText.size() + escapes + kClose.size());
@@ -31,7 +31,7 @@ std::string buildReplyScript(std::uint64_t callbackId, const nlohmann::ordered_j
   return buildReplyScriptFromText(callbackId, json::toJsonText(value));
 }
 
-std::string buildReplyScriptFromText(std::uint64_t callbackId, const std::string& jsonText) {
+std::string buildReplyScriptFromText(std::uint64_t callbackId, std::string_view jsonText) {
   const std::string name = "_" + std::to_string(callbackId);
   const std::string expression = embedJsonExpression(jsonText);
   std::string script;
@@ -47,13 +47,10 @@ std::string buildReplyScriptFromText(std::uint64_t callbackId, const std::string
   return script;
 }
 
-std::string buildAnswerText(std::uint64_t callbackId, const std::string& jsonText) {
-  const std::string id = std::to_string(callbackId);
-  std::string answer;
-  answer.reserve(id.size() + 1 + jsonText.size());
-  answer += id;
+std::string buildAnswerText(std::uint64_t callbackId, const nlohmann::ordered_json& value) {
+  std::string answer = std::to_string(callbackId);
   answer += ' ';
-  answer += jsonText;
+  json::appendJsonText(answer, value);
   return answer;
 }
 
@@ -63,7 +60,7 @@ std::optional<std::string> replyScriptForAnswer(std::string_view answer) {
   std::uint64_t id = 0;
   const auto [end, fault] = std::from_chars(answer.data(), answer.data() + space, id);
   if (fault != std::errc() || end != answer.data() + space) return std::nullopt;
-  return buildReplyScriptFromText(id, std::string(answer.substr(space + 1)));
+  return buildReplyScriptFromText(id, answer.substr(space + 1));
 }
 
 }  // namespace qovin

@@ -1,6 +1,5 @@
 #include "bridge/reply_target.h"
 
-#include "base/json_writer.h"
 #include "bridge/reply_script.h"
 
 namespace qovin {
@@ -10,31 +9,33 @@ ReplyTarget::ReplyTarget(ReplyTarget&& other) noexcept
       error_(other.error_), posting_(std::move(other.posting_)) {}
 
 ReplyTarget::~ReplyTarget() {
-  if (runner_) answer(error_, json::quoteJsonString("the host ended this call without an answer"));
+  if (runner_) answer(error_, "the host ended this call without an answer");
 }
 
 void ReplyTarget::resolve(const nlohmann::ordered_json& value) && {
-  if (runner_) answer(callback_, json::toJsonText(value));
+  if (runner_) answer(callback_, value);
 }
 
 void ReplyTarget::reject(const nlohmann::ordered_json& value) && {
-  if (runner_) answer(error_, json::toJsonText(value));
+  if (runner_) answer(error_, value);
 }
 
-void ReplyTarget::answer(std::uint64_t id, std::string jsonText) {
+void ReplyTarget::answer(std::uint64_t id, const nlohmann::ordered_json& value) {
   auto runner = std::move(runner_);
   runner_.reset();
   if (!posting_.reply) {
-    runner->runScript(label_, buildReplyScriptFromText(id, jsonText));
+    runner->runScript(label_, buildReplyScript(id, value));
     return;
   }
-  runner->withWindow(label_, [posting = std::move(posting_), label = label_, id,
-                              jsonText = std::move(jsonText)](NativeWindow& window) {
+  // Written once, as the answer text; the script for a document that has
+  // gone is made from it.
+  runner->withWindow(label_, [posting = std::move(posting_), label = label_,
+                              answer = buildAnswerText(id, value)](NativeWindow& window) {
     if (posting.counts->current(label) == posting.document) {
-      posting.reply->send(buildAnswerText(id, jsonText));
+      posting.reply->send(answer);
       return;
     }
-    (void)window.evaluateScript(buildReplyScriptFromText(id, jsonText));
+    if (auto script = replyScriptForAnswer(answer)) (void)window.evaluateScript(*script);
   });
 }
 

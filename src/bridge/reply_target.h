@@ -49,7 +49,7 @@ class ReplyTarget {
   [[nodiscard]] std::uint64_t errorId() const noexcept { return error_; }
 
  private:
-  void answer(std::uint64_t id, std::string jsonText);
+  void answer(std::uint64_t id, const nlohmann::ordered_json& value);
 
   std::shared_ptr<ScriptRunner> runner_;  // null once answered or moved from
   std::string label_;

@@ -50,13 +50,13 @@ class WindowListener {
   // web view layer's own mouse texts, which the backend consumes), with the
   // address of the document that posted it as the engine reported it. That
   // document may already be gone: the view's own address can name the next.
-  virtual void onPageMessage(const std::string& label, const std::string& senderUrl, std::string text) = 0;
+  virtual void onPageMessage(const std::string& label, const std::string& senderUrl, std::string_view text) = 0;
   // The same, from an engine that can answer this one message itself: the
   // call's answer may go back through `reply` instead of a script.
-  virtual void onPageMessageWithReply(const std::string& label, const std::string& senderUrl, std::string text,
+  virtual void onPageMessageWithReply(const std::string& label, const std::string& senderUrl, std::string_view text,
                                       std::unique_ptr<MessageReply> reply) {
     (void)reply;
-    onPageMessage(label, senderUrl, std::move(text));
+    onPageMessage(label, senderUrl, text);
   }
   // The top document at `documentUrl` tried to navigate to `url`, an address
   // the web engine does not load itself (mailto:, tel: or another non-web

@@ -24,7 +24,7 @@ if [[ "${1:-}" == "--parallel" ]]; then
 fi
 targets=("$@")
 if [[ ${#targets[@]} -eq 0 ]]; then
-  targets=(bridge_receiver builtin_dispatcher url reply_script event_scripts)
+  targets=(bridge_receiver builtin_dispatcher url reply_script event_scripts json_reader)
 fi
 
 run_target() {

@@ -194,7 +194,9 @@ TEST_F(RelayScriptTest, OnlyTextAnswersAreHandedOnToThePage) {
 // script does with the same answer: the same callback calls with the same
 // values, or the same warning.
 TEST_F(RelayScriptTest, AnAnswerTextDoesWhatTheReplyScriptDoes) {
-  const std::string bigObject = R"({"items":[)" + std::string(12000, '1') + R"(],"name":"it's \\ \u2028"})";
+  std::string items = "1";
+  while (items.size() < 12000) items += ",1";
+  const std::string bigObject = R"({"items":[)" + items + R"(],"name":"it's \\ \u2028"})";
   const struct {
     std::uint64_t id;
     std::string json;
@@ -217,7 +219,7 @@ TEST_F(RelayScriptTest, AnAnswerTextDoesWhatTheReplyScriptDoes) {
     evaluate(buildReplyScriptFromText(c.id, c.json));
     const std::string byScript = takeGString(jsc_value_to_string(evaluate("outcome()").get()));
     evaluate(setUp);
-    evaluate("answerEvent(" + nlohmann::json(buildAnswerText(c.id, c.json)).dump() + ")");
+    evaluate("answerEvent(" + nlohmann::json(buildAnswerText(c.id, nlohmann::ordered_json::parse(c.json))).dump() + ")");
     const std::string byAnswer = takeGString(jsc_value_to_string(evaluate("outcome()").get()));
     EXPECT_EQ(byAnswer, byScript) << c.json;
     EXPECT_NE(byScript, R"({"calls":[],"warnings":[]})") << c.json;

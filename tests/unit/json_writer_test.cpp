@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/json_reader.h"
+#include "json_reader_check.h"
 
 namespace qovin::json {
 namespace {
@@ -90,26 +91,6 @@ TEST(JsonWriter, WritesValuesOfAnyDepth) {
   EXPECT_EQ(toJsonText(value), std::string(kDepth, '[') + std::string(kDepth, ']'));
 }
 
-// The same value with the same kinds of numbers, all the way down.
-bool identical(const Json& a, const Json& b) {
-  if (a.type() != b.type()) return false;
-  if (a.is_array()) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-      if (!identical(a[i], b[i])) return false;
-    }
-    return true;
-  }
-  if (a.is_object()) {
-    if (a.size() != b.size()) return false;
-    for (const auto& [key, item] : a.items()) {
-      if (!b.contains(key) || !identical(item, b[key])) return false;
-    }
-    return true;
-  }
-  return a == b;
-}
-
 TEST(JsonWriter, RoundTripsThroughTheReader) {
   const std::string text = R"({
     "cmd": "plugin:fs|read_text",
@@ -124,7 +105,7 @@ TEST(JsonWriter, RoundTripsThroughTheReader) {
   const std::string written = toJsonText(first.document().value);
   const ReadResult second = readJson(written);
   ASSERT_TRUE(second.ok()) << second.error().message() << "\n" << written;
-  EXPECT_TRUE(identical(first.document().value, second.document().value)) << written;
+  EXPECT_TRUE(fuzz::identical(first.document().value, second.document().value)) << written;
   EXPECT_EQ(toJsonText(second.document().value), written);
 }
 

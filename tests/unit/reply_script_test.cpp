@@ -65,7 +65,9 @@ TEST(ReplyScript, AnAnswerTextTurnsBackIntoTheSameReplyScript) {
     std::string json;
   } answers[] = {{0, "null"}, {7, R"("a b  c")"}, {18446744073709551615ull, R"({"k":[1," 2"]})"}};
   for (const auto& a : answers) {
-    EXPECT_EQ(replyScriptForAnswer(buildAnswerText(a.id, a.json)), buildReplyScriptFromText(a.id, a.json)) << a.json;
+    EXPECT_EQ(replyScriptForAnswer(buildAnswerText(a.id, nlohmann::ordered_json::parse(a.json))),
+              buildReplyScriptFromText(a.id, a.json))
+        << a.json;
   }
   for (const char* notAnAnswer : {"", "7", " 7 1", "x 1", "-1 1", "+1 1", "7x 1", "18446744073709551616 1"}) {
     EXPECT_FALSE(replyScriptForAnswer(notAnAnswer)) << notAnAnswer;

@@ -15,7 +15,7 @@ namespace {
 // Hands every page text to the receiver, as the application does.
 class ReceivingListener : public test::RecordingListener {
  public:
-  void onPageMessage(const std::string& label, const std::string& senderUrl, std::string text) override {
+  void onPageMessage(const std::string& label, const std::string& senderUrl, std::string_view text) override {
     if (NativeWindow* window = table->find(label)) receiver->receive(*window, senderUrl, text);
   }
   std::shared_ptr<WindowTable> table;

@@ -26,8 +26,8 @@ extern DpiAwareness processDpiAwareness;
 class RecordingListener : public WindowListener {
  public:
   void onWindowEvent(const std::string& label, WindowEvent& event) override;
-  void onPageMessage(const std::string& label, const std::string& senderUrl, std::string text) override {
-    messages.push_back(label + ":" + text);
+  void onPageMessage(const std::string& label, const std::string& senderUrl, std::string_view text) override {
+    messages.push_back(label + ":" + std::string(text));
     senders.push_back(senderUrl);
   }
   void onExternalNavigation(const std::string& label, const std::string& url, const std::string&) override {

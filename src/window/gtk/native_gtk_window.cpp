@@ -242,10 +242,10 @@ Result<std::string> NativeGtkWindow::currentUrl() const {
   return webView_->uri();
 }
 
-void NativeGtkWindow::onPageText(const std::string& documentUrl, std::string text,
+void NativeGtkWindow::onPageText(const std::string& documentUrl, std::string_view text,
                                  std::unique_ptr<MessageReply> reply) {
   if (tornDown_) return;
-  listener_.onPageMessageWithReply(label_, documentUrl, std::move(text), std::move(reply));
+  listener_.onPageMessageWithReply(label_, documentUrl, text, std::move(reply));
 }
 
 void NativeGtkWindow::onPageClose() { tearDown(TellCore::Yes); }

@@ -73,7 +73,7 @@ class NativeGtkWindow final : public NativeWindow, private WebViewEvents {
   [[nodiscard]] PhysicalPosition framePosition() const;
 
   // WebViewEvents
-  void onPageText(const std::string& documentUrl, std::string text, std::unique_ptr<MessageReply> reply) override;
+  void onPageText(const std::string& documentUrl, std::string_view text, std::unique_ptr<MessageReply> reply) override;
   void onPageClose() override;
   void onExternalNavigation(const std::string& url, const std::string& documentUrl) override;
 

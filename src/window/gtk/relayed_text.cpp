@@ -11,7 +11,10 @@ std::optional<RelayedText> readRelayedText(JSCValue* value) {
   if (!jsc_value_is_string(url.get()) || !jsc_value_is_string(text.get())) return std::nullopt;
   // The engine converts to UTF-8 here, and stops at the first code unit
   // without a UTF-8 form: the relay has replaced every lone surrogate by then.
-  return RelayedText{takeGString(jsc_value_to_string(url.get())), takeGString(jsc_value_to_string(text.get()))};
+  RelayedText relayed{takeGString(jsc_value_to_string(url.get())),
+                      std::unique_ptr<gchar, GFreeDeleter>(jsc_value_to_string(text.get())), {}};
+  if (relayed.buffer != nullptr) relayed.text = relayed.buffer.get();
+  return relayed;
 }
 
 }  // namespace qovin::gtk

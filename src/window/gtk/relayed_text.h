@@ -2,15 +2,24 @@
 
 #include <jsc/jsc.h>
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace qovin::gtk {
 
-// One text as the relay script (kRelayScript) posts it to the host.
+struct GFreeDeleter {
+  void operator()(gchar* text) const { g_free(text); }
+};
+
+// One text as the relay script (kRelayScript) posts it to the host. The text
+// stays in the buffer the engine converted it into: a page may post many
+// megabytes, and the core only reads it.
 struct RelayedText {
   std::string documentUrl;
-  std::string text;
+  std::unique_ptr<gchar, GFreeDeleter> buffer;
+  std::string_view text;  // all of `buffer`
 };
 
 // Reads a value posted to the text handler: [document URL, text], both

@@ -138,7 +138,7 @@ gboolean WebViewHost::onTextMessage(WebKitUserContentManager*, JSCValue* message
   for (const auto layerText : kLayerTexts) {
     if (relayed->text == layerText) return TRUE;
   }
-  host->events_.onPageText(relayed->documentUrl, std::move(relayed->text),
+  host->events_.onPageText(relayed->documentUrl, relayed->text,
                            std::make_unique<ScriptMessageReply>(reply, jsc_value_get_context(message),
                                                                 host->documents_));
   return TRUE;
@@ -153,8 +153,9 @@ void WebViewHost::onLinkMessage(WebKitUserContentManager*, WebKitJavascriptResul
   // Same shape as a text: [document URL, link].
   auto click = readRelayedText(webkit_javascript_result_get_js_value(message));
   if (!click) return;
-  if (auto document = host->linkClicks_.clicked(click->text, click->documentUrl, LinkClickClaims::Clock::now())) {
-    host->events_.onExternalNavigation(click->text, *document);
+  const std::string link(click->text);
+  if (auto document = host->linkClicks_.clicked(link, click->documentUrl, LinkClickClaims::Clock::now())) {
+    host->events_.onExternalNavigation(link, *document);
   }
 }
 

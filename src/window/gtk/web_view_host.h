@@ -19,7 +19,8 @@ class WebViewEvents {
   virtual ~WebViewEvents() = default;
   // A text the top document posted; `documentUrl` is that document's address.
   // `reply` takes the call's answer back to that document.
-  virtual void onPageText(const std::string& documentUrl, std::string text, std::unique_ptr<MessageReply> reply) = 0;
+  virtual void onPageText(const std::string& documentUrl, std::string_view text,
+                          std::unique_ptr<MessageReply> reply) = 0;
   // The page asked to close its own window.
   virtual void onPageClose() = 0;
   // The top document at `documentUrl` navigated to an address the engine

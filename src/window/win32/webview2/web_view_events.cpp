@@ -143,7 +143,7 @@ Status registerMessageHandler(const std::shared_ptr<WebViewEngine>& engine) {
     // message without a readable source is judged as from nowhere.
     LPWSTR source = nullptr;
     std::string sender = SUCCEEDED(args->get_Source(&source)) ? takeString(source) : std::string();
-    if (window->listener != nullptr) window->listener->onPageMessage(window->label, sender, std::move(text));
+    if (window->listener != nullptr) window->listener->onPageMessage(window->label, sender, text);
     return S_OK;
   });
   EventRegistrationToken token{};

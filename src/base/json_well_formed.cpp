@@ -1,9 +1,12 @@
 #include "base/json_well_formed.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/json_plain_bytes.h"
@@ -216,7 +219,8 @@ class WellFormedReader {
 
   // Numbers are typed as the full reader types them: a non-negative integer
   // literal is unsigned, a negative one signed ("-0" is unsigned 0), any
-  // other a double. Literals beyond those ranges are left to the full reader.
+  // other a double. Integers beyond those ranges, floats beyond the double
+  // range and very long float literals are left to the full reader.
   bool number(Json& out) {
     const char* const start = at_;
     const auto digits = [&] {
@@ -254,8 +258,21 @@ class WellFormedReader {
       }
       return true;
     }
-    double value = 0;
-    if (std::from_chars(start, at_, value).ec != std::errc() || !std::isfinite(value)) return false;
+    return floatNumber(std::string_view(start, static_cast<std::size_t>(at_ - start)), out);
+  }
+
+  // Read as the full reader's library reads floats: strtod on the literal
+  // with the C library's current decimal point. So the two readers agree to
+  // the last bit on every platform, and no second float parser is linked in.
+  static bool floatNumber(std::string_view literal, Json& out) {
+    std::array<char, 64> buffer{};
+    if (literal.size() >= buffer.size()) return false;
+    std::copy(literal.begin(), literal.end(), buffer.begin());
+    const char decimalPoint = *std::localeconv()->decimal_point;
+    std::replace(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(literal.size()), '.', decimalPoint);
+    char* end = nullptr;
+    const double value = std::strtod(buffer.data(), &end);
+    if (end != buffer.data() + literal.size() || !std::isfinite(value)) return false;
     out = value;
     return true;
   }

@@ -54,7 +54,8 @@ e2e-asan-run:
 BENCH_ROUNDS ?= 7
 bench: deps gui-deps
 	cmake --preset linux -DQOVIN_LOCAL_PORT=$(DEMO_PORT)
-	cmake --build --preset linux -j $(JOBS) --target qovin-local bench-baseline
+	cmake --build --preset linux -j $(JOBS) --target qovin-local bench-baseline bench-json-speed
+	build/linux/bench/bench-json-speed
 	python3 bench/run.py --qovin build/linux/src/qovin-local --baseline build/linux/bench/bench-baseline \
 		--port $(DEMO_PORT) --rounds $(BENCH_ROUNDS)
 

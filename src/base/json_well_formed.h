@@ -25,9 +25,9 @@ struct DocumentOffsets {
 // finds the end of a string before copying it, so a long string costs one
 // scan and one copy, where nlohmann's lexer appends it byte by byte. It
 // builds exactly what the full reader (readJson's SAX path) builds for the
-// same text; for any text it does not take as it stands (a fault, a number
-// beyond the integer types, nesting past kMaxDepth, a repeated named member)
-// it returns nothing, and the full reader, which knows how to describe the
+// same text; for any text it does not take as it stands (a fault, an integer
+// beyond 64 bits, a float beyond the double range, nesting past kMaxDepth, a
+// repeated named member) it returns nothing, and the full reader, which knows how to describe the
 // fault, reads the text instead. Never throws except std::bad_alloc.
 std::optional<DocumentOffsets> readWellFormedJson(std::string_view text, const ReadOptions& options);
 

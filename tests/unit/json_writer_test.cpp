@@ -48,6 +48,24 @@ TEST(JsonWriter, ReplacesInvalidUtf8WithReplacementCharacters) {
   EXPECT_EQ(toJsonText(object), "{\"k" + fffd + "\":\"v" + fffd + "\"}");
 }
 
+// The writer passes over plain ASCII eight bytes at a time: a byte that
+// needs escaping or replacing must be found wherever it sits in such a word.
+TEST(JsonWriter, EveryByteAtEveryPlaceOfALongStringReadsBack) {
+  const std::string plain = "abcdefghijklmnopq";
+  for (std::size_t at = 0; at < plain.size(); ++at) {
+    for (int byte = 0; byte < 256; ++byte) {
+      std::string text = plain;
+      text[at] = static_cast<char>(byte);
+      // Alone among ASCII, any byte from 0x80 up is ill-formed: one U+FFFD.
+      std::string expected = text;
+      if (byte >= 0x80) expected.replace(at, 1, "\xEF\xBF\xBD");
+      const ReadResult read = readJson(quoteJsonString(text));
+      ASSERT_TRUE(read.ok()) << at << " " << byte << ": " << read.error().message();
+      EXPECT_EQ(read.document().value, expected) << at << " " << byte;
+    }
+  }
+}
+
 TEST(JsonWriter, WritesNumbersExactly) {
   const std::vector<std::pair<Json, std::string>> cases = {
       {Json(0), "0"},

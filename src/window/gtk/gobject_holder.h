@@ -59,6 +59,11 @@ class GErrorHolder {
   GError* error_ = nullptr;
 };
 
+// Frees a g_malloc'ed string held in a std::unique_ptr<gchar, GFree>.
+struct GFree {
+  void operator()(gchar* text) const { g_free(text); }
+};
+
 // Takes a g_malloc'ed string, returns it as std::string and frees it.
 inline std::string takeGString(gchar* text) {
   std::string copy = text != nullptr ? text : "";

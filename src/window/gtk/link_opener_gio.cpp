@@ -6,6 +6,8 @@
 #include <memory>
 #include <utility>
 
+#include "window/gtk/gobject_holder.h"
+
 namespace qovin {
 namespace {
 
@@ -74,16 +76,12 @@ std::optional<OsError> failedOrNothing(bool ok, ErrorSlot& slot) {
   return toOsError(error.get());
 }
 
-struct GFree {
-  void operator()(gchar* text) const { g_free(text); }
-};
-
 // GIO answers a link nothing handles with the bare "Operation not supported"
 // of the placeholder file it falls back to; a page author needs to be told
 // what was not supported. GIO's text and code are kept.
 OsError noHandlerError(const std::string& link, const GError* error) {
   OsError result = toOsError(error);
-  const std::unique_ptr<gchar, GFree> scheme(g_uri_parse_scheme(link.c_str()));
+  const std::unique_ptr<gchar, gtk::GFree> scheme(g_uri_parse_scheme(link.c_str()));
   const std::string what = scheme ? "“" + std::string(scheme.get()) + "” links" : "this link";
   result.message = "No application is registered as handling " + what + " (" + result.message + ")";
   return result;

@@ -12,7 +12,7 @@ std::optional<RelayedText> readRelayedText(JSCValue* value) {
   // The engine converts to UTF-8 here, and stops at the first code unit
   // without a UTF-8 form: the relay has replaced every lone surrogate by then.
   RelayedText relayed{takeGString(jsc_value_to_string(url.get())),
-                      std::unique_ptr<gchar, GFreeDeleter>(jsc_value_to_string(text.get())), {}};
+                      std::unique_ptr<gchar, GFree>(jsc_value_to_string(text.get())), {}};
   if (relayed.buffer != nullptr) relayed.text = relayed.buffer.get();
   return relayed;
 }

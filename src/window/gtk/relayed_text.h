@@ -7,18 +7,16 @@
 #include <string>
 #include <string_view>
 
-namespace qovin::gtk {
+#include "window/gtk/gobject_holder.h"
 
-struct GFreeDeleter {
-  void operator()(gchar* text) const { g_free(text); }
-};
+namespace qovin::gtk {
 
 // One text as the relay script (kRelayScript) posts it to the host. The text
 // stays in the buffer the engine converted it into: a page may post many
 // megabytes, and the core only reads it.
 struct RelayedText {
   std::string documentUrl;
-  std::unique_ptr<gchar, GFreeDeleter> buffer;
+  std::unique_ptr<gchar, GFree> buffer;
   std::string_view text;  // all of `buffer`
 };
 

@@ -138,6 +138,7 @@ gboolean WebViewHost::onTextMessage(WebKitUserContentManager*, JSCValue* message
   for (const auto layerText : kLayerTexts) {
     if (relayed->text == layerText) return TRUE;
   }
+  host->largeTexts_.textArrived(relayed->text.size());
   host->events_.onPageText(relayed->documentUrl, relayed->text,
                            std::make_unique<ScriptMessageReply>(reply, jsc_value_get_context(message),
                                                                 host->documents_));

@@ -7,6 +7,7 @@
 
 #include "base/result.h"
 #include "window/gtk/gobject_holder.h"
+#include "window/gtk/large_text_heap.h"
 #include "window/gtk/link_click_claims.h"
 #include "window/gtk/script_message_reply.h"
 #include "window/platform.h"
@@ -68,6 +69,7 @@ class WebViewHost {
   // answer for a document that has gone is not sent to it.
   std::shared_ptr<ViewDocuments> documents_ = std::make_shared<ViewDocuments>();
   LinkClickClaims linkClicks_;
+  LargeTextHeap largeTexts_;
 };
 
 }  // namespace qovin::gtk

@@ -1,0 +1,77 @@
+// The host's heap around large page texts: after a large text, a freed large
+// block stays mapped and is reused without fresh pages; after the quiet time
+// the memory goes back to the kernel. Read through the process's resident
+// size, which is what the policy is for.
+#include "window/gtk/large_text_heap.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+namespace qovin::gtk {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+constexpr std::size_t kBlock = 24 * kMiB;
+
+std::size_t residentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0;
+  std::size_t resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// A block of `kBlock` bytes with every page written, as a text's buffer is.
+char* filledBlock() {
+  auto* block = static_cast<char*>(std::malloc(kBlock));
+  std::memset(block, 'n', kBlock);
+  // Keeps the compiler from dropping a block nobody reads.
+  asm volatile("" : : "r"(block) : "memory");
+  return block;
+}
+
+TEST(LargeTextHeapTest, SmallTextsChangeNothing) {
+  LargeTextHeap heap(10ms);
+  heap.textArrived(LargeTextHeap::kLargeText - 1);
+  EXPECT_FALSE(heap.returnPending());
+}
+
+TEST(LargeTextHeapTest, KeepsLargeBlocksWarmDuringABurstAndGivesThemBackWhenQuiet) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer's allocator replaces the C library's";
+#else
+  LargeTextHeap heap(50ms);
+  heap.textArrived(LargeTextHeap::kLargeText);
+  ASSERT_TRUE(heap.returnPending());
+
+  const std::size_t before = residentBytes();
+  std::free(filledBlock());
+  const std::size_t afterFirst = residentBytes();
+  EXPECT_GE(afterFirst, before + kBlock - 4 * kMiB) << "the freed block went back to the kernel at once";
+
+  // The next text's buffer takes the same pages: nothing new is faulted in.
+  char* second = filledBlock();
+  EXPECT_LE(residentBytes(), afterFirst + 4 * kMiB);
+  std::free(second);
+
+  // Another large text pushes the return back; then the quiet time passes.
+  heap.textArrived(10 * kMiB);
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (heap.returnPending() && std::chrono::steady_clock::now() < deadline) {
+    g_main_context_iteration(nullptr, FALSE);
+    g_usleep(1000);
+  }
+  ASSERT_FALSE(heap.returnPending());
+  EXPECT_LE(residentBytes(), afterFirst - kBlock + 4 * kMiB) << "the free memory stayed after the quiet time";
+#endif
+}
+
+}  // namespace
+}  // namespace qovin::gtk

@@ -1,7 +1,7 @@
 # Thin front end over the CMake presets. `make test` is what CI runs.
 JOBS ?= 2
 
-.PHONY: all deps gui-deps build run e2e e2e-asan e2e-asan-run bench bench-windows test test-page test-tsan fuzz \
+.PHONY: all deps gui-deps build run e2e e2e-asan e2e-asan-run bench bench-slots bench-windows test test-page test-tsan fuzz \
 	windows windows-core test-windows installer package test-package test-fresh-root clean
 
 all: build
@@ -58,6 +58,16 @@ bench: deps gui-deps
 	build/linux/bench/bench-json-speed
 	python3 bench/run.py --qovin build/linux/src/qovin-local --baseline build/linux/bench/bench-baseline \
 		--port $(DEMO_PORT) --rounds $(BENCH_ROUNDS)
+
+# What the page's answer slots on window cost on the engine's cheapest path
+# (a web-process extension: no DOM event, no isolated world), against the
+# bare echo. Not part of `make test` or `make bench`.
+SLOTS_ROUNDS ?= 3
+bench-slots: deps gui-deps
+	cmake --preset linux -DQOVIN_LOCAL_PORT=$(DEMO_PORT)
+	cmake --build --preset linux -j $(JOBS) --target bench-baseline bench-web-process-extension
+	python3 bench/slots.py --baseline build/linux/bench/bench-baseline \
+		--extension build/linux/bench/web-process-extension --port $(DEMO_PORT) --rounds $(SLOTS_ROUNDS)
 
 # The size of qovin.exe against its goal (at most 1,500,000 bytes; see
 # docs/performance.md, "qovin.exe size"), with what each section of it takes.

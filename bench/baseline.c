@@ -15,7 +15,11 @@
  * No bridge, no origin check, no JSON: whatever qovin costs on top of this
  * is what bench/run.py measures.
  *
- *   bench-baseline URL
+ * Given the folder of bench/web_process_extension.c's module as well, it
+ * loads that into the web process and answers each of its user messages
+ * with the message's own text (bench/slots.py).
+ *
+ *   bench-baseline URL [EXTENSION_FOLDER]
  *
  * Exits 0 when the window is closed. */
 #include <string.h>
@@ -91,9 +95,19 @@ static const char kRelayScript[] =
     "  });"
     "});";
 
+/* A user message from the web-process extension: the reply is its text. */
+static gboolean onUserMessage(WebKitWebView* view, WebKitUserMessage* message, gpointer unused) {
+  (void)view;
+  (void)unused;
+  GVariant* text = webkit_user_message_get_parameters(message);
+  if (text == NULL || !g_variant_is_of_type(text, G_VARIANT_TYPE_STRING)) return FALSE;
+  webkit_user_message_send_reply(message, webkit_user_message_new("text", g_variant_new_string(g_variant_get_string(text, NULL))));
+  return TRUE;
+}
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    g_printerr("usage: bench-baseline URL\n");
+  if (argc != 2 && argc != 3) {
+    g_printerr("usage: bench-baseline URL [EXTENSION_FOLDER]\n");
     return 2;
   }
   /* Like qovin, do not let GTK see the arguments. */
@@ -101,8 +115,10 @@ int main(int argc, char** argv) {
     g_printerr("bench-baseline: no display\n");
     return 101;
   }
+  if (argc == 3) webkit_web_context_set_web_extensions_directory(webkit_web_context_get_default(), argv[2]);
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   GtkWidget* view = webkit_web_view_new_with_user_content_manager(content);
+  if (argc == 3) g_signal_connect(view, "user-message-received", G_CALLBACK(onUserMessage), NULL);
   g_signal_connect(content, "script-message-received::echo", G_CALLBACK(onEcho), view);
   webkit_user_content_manager_register_script_message_handler(content, "echo");
   g_signal_connect(content, "script-message-with-reply-received::reply", G_CALLBACK(onReply), NULL);

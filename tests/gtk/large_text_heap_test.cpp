@@ -17,6 +17,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The sanitizers' allocator replaces the C library's, whose behaviour this is about.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizerAllocator = true;
+#else
+constexpr bool kSanitizerAllocator = false;
+#endif
+
 constexpr std::size_t kMiB = std::size_t{1} << 20;
 constexpr std::size_t kBlock = 24 * kMiB;
 
@@ -44,9 +51,7 @@ TEST(LargeTextHeapTest, SmallTextsChangeNothing) {
 }
 
 TEST(LargeTextHeapTest, KeepsLargeBlocksWarmDuringABurstAndGivesThemBackWhenQuiet) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the sanitizer's allocator replaces the C library's";
-#else
+  if (kSanitizerAllocator) GTEST_SKIP() << "the sanitizer's allocator replaces the C library's";
   LargeTextHeap heap(50ms);
   heap.textArrived(LargeTextHeap::kLargeText);
   ASSERT_TRUE(heap.returnPending());
@@ -70,7 +75,6 @@ TEST(LargeTextHeapTest, KeepsLargeBlocksWarmDuringABurstAndGivesThemBackWhenQuie
   }
   ASSERT_FALSE(heap.returnPending());
   EXPECT_LE(residentBytes(), afterFirst - kBlock + 4 * kMiB) << "the free memory stayed after the quiet time";
-#endif
 }
 
 }  // namespace

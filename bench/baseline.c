@@ -101,7 +101,8 @@ static gboolean onUserMessage(WebKitWebView* view, WebKitUserMessage* message, g
   (void)unused;
   GVariant* text = webkit_user_message_get_parameters(message);
   if (text == NULL || !g_variant_is_of_type(text, G_VARIANT_TYPE_STRING)) return FALSE;
-  webkit_user_message_send_reply(message, webkit_user_message_new("text", g_variant_new_string(g_variant_get_string(text, NULL))));
+  GVariant* answer = g_variant_new_string(g_variant_get_string(text, NULL));
+  webkit_user_message_send_reply(message, webkit_user_message_new("text", answer));
   return TRUE;
 }
 

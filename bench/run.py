@@ -120,6 +120,13 @@ def write_page(session, name, channels, small_rounds=10000):
         out.write(text)
 
 
+def start_site(session):
+    """Starts the session's servers and puts the bench pages on its site."""
+    session.start()
+    for page in os.listdir(os.path.join(HERE, "site")):
+        e2e.shutil.copy(os.path.join(HERE, "site", page), os.path.join(session.site, page))
+
+
 RUN_NUMBERS = itertools.count(1)
 
 
@@ -185,9 +192,7 @@ def main():
                 ("qovin", os.path.abspath(args.qovin), "QOVIN", [], channels(QOVIN_CHANNELS))]
     results = {"baseline": [], "qovin": []}
     try:
-        session.start()
-        for page in os.listdir(os.path.join(HERE, "site")):
-            e2e.shutil.copy(os.path.join(HERE, "site", page), os.path.join(session.site, page))
+        start_site(session)
         for round_number in range(args.rounds):
             # Alternate which one goes first, so neither always gets the
             # warmer caches.

@@ -45,9 +45,7 @@ def main():
     url = f"https://localhost:{args.port}/"
     results = []
     try:
-        session.start()
-        for page in os.listdir(os.path.join(run.HERE, "site")):
-            run.e2e.shutil.copy(os.path.join(run.HERE, "site", page), os.path.join(session.site, page))
+        run.start_site(session)
         for round_number in range(args.rounds):
             figures = run.one_run(session, "baseline", os.path.abspath(args.baseline), "bench-baseline",
                                   [url, os.path.abspath(args.extension)], CHANNELS)

@@ -27,8 +27,9 @@ struct DocumentOffsets {
 // builds exactly what the full reader (readJson's SAX path) builds for the
 // same text; for any text it does not take as it stands (a fault, an integer
 // beyond 64 bits, a float beyond the double range, nesting past kMaxDepth, a
-// repeated named member) it returns nothing, and the full reader, which knows how to describe the
-// fault, reads the text instead. Never throws except std::bad_alloc.
+// repeated named member) it returns nothing, and the full reader, which knows
+// how to describe the fault, reads the text instead. Never throws except
+// std::bad_alloc.
 std::optional<DocumentOffsets> readWellFormedJson(std::string_view text, const ReadOptions& options);
 
 // The full reader alone, for checking the quick one against it.

@@ -31,10 +31,13 @@ void ReplyTarget::answer(std::uint64_t id, const nlohmann::ordered_json& value) 
   // gone is made from it.
   runner->withWindow(label_, [posting = std::move(posting_), label = label_,
                               answer = buildAnswerText(id, value)](NativeWindow& window) {
-    if (posting.counts->current(label) == posting.document) {
-      posting.reply->send(answer);
+    if (posting.counts->current(label) == posting.document &&
+        posting.reply->send(answer) == MessageReply::Delivery::Sent) {
       return;
     }
+    // The document that posted has gone: the answer runs as the reply
+    // script in whichever document the window shows, as every answer once
+    // did (in a new one it finds no callback and warns).
     if (auto script = replyScriptForAnswer(answer)) (void)window.evaluateScript(*script);
   });
 }

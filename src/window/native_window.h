@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "window/app_config.h"
+#include "config/app_config.h"
 #include "base/result.h"
 #include "window/window_types.h"
 

@@ -1,5 +1,7 @@
 #include "fake/app_fixture.h"
 
+#include "app/build_app_context.h"
+
 namespace qovin::fake {
 
 AppFixture::AppFixture() {

@@ -5,7 +5,7 @@
 #include <string>
 #include <thread>
 
-#include "app/app_context.h"
+#include "app/build_app_context.h"
 #include "app/application.h"
 #include "app/content_url.h"
 #include "headless/headless_platform.h"

@@ -23,6 +23,8 @@ struct ReplyLog {
   bool onMainThread = false;
   std::size_t scriptsBefore = 0;
   bool dropped = false;
+  // What the engine says of the posting document when the answer comes.
+  MessageReply::Delivery delivery = MessageReply::Delivery::Sent;
 };
 
 class RecordingReply : public MessageReply {
@@ -30,11 +32,13 @@ class RecordingReply : public MessageReply {
   RecordingReply(std::shared_ptr<ReplyLog> log, fake::FakeWindow& window, std::thread::id mainThread)
       : log_(std::move(log)), window_(window), mainThread_(mainThread) {}
   ~RecordingReply() override { log_->dropped = true; }
-  void send(const std::string& answer) override {
+  Delivery send(const std::string& answer) override {
     log_->answer = answer;
     ++log_->sends;
     log_->onMainThread = std::this_thread::get_id() == mainThread_;
     log_->scriptsBefore = window_.scripts().size();
+    if (log_->delivery != Delivery::Sent) log_->answer.reset();
+    return log_->delivery;
   }
 
  private:
@@ -46,8 +50,10 @@ class RecordingReply : public MessageReply {
 class MessageReplyTest : public fake::AppFixture {
  protected:
   // Posts `text` with a reply, without settling.
-  std::shared_ptr<ReplyLog> post(const std::string& text) {
+  std::shared_ptr<ReplyLog> post(const std::string& text,
+                                 MessageReply::Delivery delivery = MessageReply::Delivery::Sent) {
     auto log = std::make_shared<ReplyLog>();
+    log->delivery = delivery;
     app_->onPageMessageWithReply("main", mainWindow().state().currentUrl, text,
                                  std::make_unique<RecordingReply>(log, mainWindow(), std::this_thread::get_id()));
     return log;
@@ -125,6 +131,19 @@ TEST_F(MessageReplyTest, AnAnswerForADocumentThatHasGoneIsAScriptInTheNextOne) {
   EXPECT_EQ(mainWindow().scripts()[0], buildReplyScriptFromText(21, R"("QOVIN智能助手")"));
   // The new document's own calls go back through their replies.
   EXPECT_EQ(fresh->answer, R"(31 "Hello, Bo! You've been greeted from C++!")");
+}
+
+TEST_F(MessageReplyTest, AnAnswerTheEngineCannotPlaceIsAScriptInTheDocumentShown) {
+  // The view has moved on before the host's own count saw a new document
+  // (the engine's commit comes before the next page's signal).
+  mainWindow().clearScripts();
+  const auto log = post(R"({"cmd":"greet","name":"Ann","callback":41,"error":42})", MessageReply::Delivery::DocumentGone);
+  platform_.settle();
+  EXPECT_EQ(log->sends, 1);
+  EXPECT_FALSE(log->answer);
+  ASSERT_EQ(mainWindow().scripts().size(), 1u);
+  EXPECT_EQ(mainWindow().scripts()[0],
+            buildReplyScriptFromText(41, R"("Hello, Ann! You've been greeted from C++!")"));
 }
 
 TEST_F(MessageReplyTest, AnAnswerForAWindowThatHasGoneIsDropped) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app/application.h"
+#include "app/build_app_context.h"
 #include "bridge/event_scripts.h"
 #include "scripted_engine.h"
 #include "test_support.h"

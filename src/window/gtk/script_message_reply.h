@@ -34,12 +34,7 @@ class ScriptMessageReply final : public MessageReply {
   ScriptMessageReply& operator=(const ScriptMessageReply&) = delete;
   ~ScriptMessageReply() override;
 
-  // When the view has committed another document since the message came,
-  // or is on its way to one, the engine may settle a promise no one holds
-  // any more: the answer then runs as the host's reply script, as every
-  // answer once did, in whichever document the view shows when it arrives
-  // (in a new one, it finds no callback and warns).
-  void send(const std::string& answer) override;
+  [[nodiscard]] Delivery send(const std::string& answer) override;
 
  private:
   WebKitScriptMessageReply* reply_;

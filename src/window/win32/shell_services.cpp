@@ -4,7 +4,6 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
-#include "bridge/link_opener.h"
 #include "window/win32/wide_text.h"
 #include "window/win32/win32_platform.h"
 
@@ -14,9 +13,9 @@ std::optional<OsError> Win32Platform::openLink(const std::string& link, const st
   // Runs on a pool thread. The shell may hand the link to a COM-based
   // handler, so this thread needs COM, as an apartment the shell can use.
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-  // The core replaced every '"' by %22; enclosing the link in quotes keeps
-  // it one argument.
-  const std::wstring quoted = toWide(quoteLinkForShell(link));
+  // The core replaced every '"' by %22, so enclosing the link in quotes keeps
+  // it one argument whatever it holds.
+  const std::wstring quoted = L"\"" + toWide(link) + L"\"";
   const std::wstring programName = program ? toWide(*program) : std::wstring();
   // SEE_MASK_NOASYNC: this thread uninitialises COM and returns to the pool
   // right after the call, so the call must not return before a handler that

@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include "window/app_config.h"
+#include "config/app_config.h"
 #include "window/native_window.h"
 #include "window/platform.h"
 #include "window/win32/file_drop_target.h"

@@ -20,7 +20,7 @@ using DocumentNumber = std::uint64_t;
 // only.
 class DocumentCounts {
  public:
-  explicit DocumentCounts(Url contentBase) : contentBase_(std::move(contentBase)) {}
+  explicit DocumentCounts(Url contentBase);
 
   [[nodiscard]] DocumentNumber current(const std::string& label) const {
     const auto found = entries_.find(label);
@@ -47,6 +47,13 @@ class DocumentCounts {
   // on the address the view may be on its way to.
   [[nodiscard]] bool showsLocalDocument(const NativeWindow& window) const;
 
+  // `script` made to run only in a local document. A script is handed to the
+  // engine now and runs in the page later: while the view is on its way to
+  // another document (one that may already have committed in the engine's
+  // web process before the host hears of it), it could otherwise land there.
+  // The page's own `location` cannot be replaced, so the test holds there.
+  [[nodiscard]] std::string onlyInLocalDocument(std::string_view script) const;
+
  private:
   struct Entry {
     DocumentNumber count = 0;
@@ -54,6 +61,7 @@ class DocumentCounts {
     std::uint64_t shownWhenCounted = 0;
   };
   Url contentBase_;
+  std::string localGuard_;  // the opening of onlyInLocalDocument's form
   std::map<std::string, Entry> entries_;
 };
 

@@ -126,8 +126,9 @@ Status EventChannel::emit(const std::string& callerLabel, const std::string& eve
 Status EventChannel::deliver(WindowTable& table, Targets targets, const std::optional<std::string>& targetLabel,
                              const std::string& event, const std::string& sourceLabel,
                              const std::string& payloadJson) {
-  const std::string script = buildDeliveryScript(names_, json::quoteJsonString(event),
-                                                 json::quoteJsonString(sourceLabel), payloadJson);
+  // Local documents only (see below), also when the view is between two.
+  const std::string script = documents_->onlyInLocalDocument(buildDeliveryScript(
+      names_, json::quoteJsonString(event), json::quoteJsonString(sourceLabel), payloadJson));
   for (const auto& label : table.labels()) {
     bool chosen = false;
     switch (targets) {

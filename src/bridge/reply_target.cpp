@@ -30,8 +30,10 @@ void ReplyTarget::answer(std::uint64_t id, const nlohmann::ordered_json& value) 
   if (!posting_.reply) {
     runner->withWindow(label_, [posting = std::move(posting_), script = buildReplyScript(id, value)](
                                    NativeWindow& window) {
-      if (posting.isShownIn(window) || posting.counts->showsLocalDocument(window)) {
+      if (posting.isShownIn(window)) {
         (void)window.evaluateScript(script);
+      } else if (posting.counts->showsLocalDocument(window)) {
+        (void)window.evaluateScript(posting.counts->onlyInLocalDocument(script));
       }
     });
     return;
@@ -42,7 +44,9 @@ void ReplyTarget::answer(std::uint64_t id, const nlohmann::ordered_json& value) 
                                  NativeWindow& window) {
     if (posting.isShownIn(window) && posting.reply->send(answer) == MessageReply::Delivery::Sent) return;
     if (!posting.counts->showsLocalDocument(window)) return;
-    if (auto script = replyScriptForAnswer(answer)) (void)window.evaluateScript(*script);
+    if (auto script = replyScriptForAnswer(answer)) {
+      (void)window.evaluateScript(posting.counts->onlyInLocalDocument(*script));
+    }
   });
 }
 

@@ -37,9 +37,11 @@ class EventChannelTest : public fake::AppFixture {
                                     R"(,"eventId":)" + std::to_string(id) + "}");
   }
 
+  // The delivery script, made to run only in a document of the app's origin.
   std::string delivery(const std::string& event, const std::string& payload) {
-    return "(function () { const fn = window['" + app_->eventPageNames().deliveryFunction +
-           "']; fn && fn({event: \"" + event + "\", windowLabel: \"main\", payload: " + payload + "}) })()";
+    return R"(if(location.origin==="https://app.example"){)"
+           "(function () { const fn = window['" + app_->eventPageNames().deliveryFunction +
+           "']; fn && fn({event: \"" + event + "\", windowLabel: \"main\", payload: " + payload + "}) })()}";
   }
 
   bool closeRequestKeepsOpen() {

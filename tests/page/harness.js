@@ -26,6 +26,9 @@ function launchBrowser() {
   return chromium.launch({
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
     headless: true,
+    // The product's engine has a back/forward cache; Playwright turns it off
+    // by default, and the page-side scripts' answer to a restore is tested.
+    ignoreDefaultArgs: ['--disable-back-forward-cache'],
     args: [
       '--no-sandbox',
       '--disable-gpu',

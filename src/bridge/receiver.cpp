@@ -72,8 +72,7 @@ void BridgeReceiver::receive(NativeWindow& window, const std::string& senderUrl,
     return;
   }
 
-  PostingDocument posting{std::move(reply), documents_, documents_->current(window.label()),
-                          window.shownDocument().number};
+  PostingDocument posting{std::move(reply), documents_, window.shownDocument().number};
   CommandCall call{window.label(), std::move(payload.cmd), std::move(payload.args),
                    ReplyTarget(runner_, window.label(), payload.callback, payload.error, std::move(posting))};
 

@@ -23,15 +23,13 @@ namespace qovin {
 struct PostingDocument {
   std::shared_ptr<MessageReply> reply;  // null: answers are scripts
   std::shared_ptr<const DocumentCounts> counts;
-  DocumentNumber document = 0;  // counts->current(label) when the call arrived
-  std::uint64_t shown = 0;      // the window's shownDocument().number then
+  std::uint64_t shown = 0;  // the window's shownDocument().number when the call arrived
 
-  // Main thread: whether the window still shows the document that posted:
-  // no page-load signal since, and no document committed by the engine
-  // (whose own signal may still be on its way).
-  [[nodiscard]] bool isShownIn(const NativeWindow& window) const {
-    return counts->current(window.label()) == document && window.shownDocument().number == shown;
-  }
+  // Main thread: whether the window still shows the document that posted.
+  // The engine's own count decides, not the page-load signals: a document
+  // may call before its signal (the notification query does), and a
+  // document's signal may still be on its way after the engine committed it.
+  [[nodiscard]] bool isShownIn(const NativeWindow& window) const { return window.shownDocument().number == shown; }
 };
 
 // Where a call's one answer goes: the window and the page's two callback

@@ -223,8 +223,10 @@ class Session {
           ['reject', message.error],
         ]) {
           const head = '(function(){var cb=window["_' + id + '"];if(cb){cb(';
-          if (line.script.startsWith(head)) {
-            const rest = line.script.slice(head.length);
+          // An answer for a document that has gone runs only in a local one.
+          const script = line.script.replace(/^if\(location\.origin==="[^"]*"\)\{([^]*)\}$/, '$1');
+          if (script.startsWith(head)) {
+            const rest = script.slice(head.length);
             return { outcome, value: JSON.parse(rest.slice(0, rest.lastIndexOf(')}else{console.warn('))) };
           }
         }

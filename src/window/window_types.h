@@ -21,6 +21,16 @@ struct PhysicalSize {
   bool operator==(const PhysicalSize&) const = default;
 };
 
+// The document a web view shows: the engine's count of the documents it has
+// committed in that view (a reload or a navigation commits a new one; a page
+// restored from the engine's back/forward cache would not, which is why that
+// cache is kept off), and the committed document's address ("" before the
+// first commit).
+struct ShownDocument {
+  std::uint64_t number = 0;
+  std::string url;
+};
+
 struct MonitorInfo {
   std::optional<std::string> name;
   PhysicalSize size;

@@ -16,6 +16,7 @@ namespace qovin::gtk {
 // lives. Main thread only.
 struct ViewDocuments {
   std::uint64_t committed = 0;
+  std::string committedUrl;       // the address the last committed document has
   bool navigating = false;        // from a load's start until it commits or ends
   WebKitWebView* view = nullptr;  // null once the view is gone
 };

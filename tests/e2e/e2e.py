@@ -126,16 +126,22 @@ class Session:
         os.makedirs(self.records)
         open(self.reports, "w").close()
         self.env.update({"XDG_DATA_HOME": os.path.join(self.run, "data"), "QOVIN_E2E_RECORDS": self.records})
-        self.stop_processes(self.servers)
-        self.servers = []
+        self.stop_servers()
+        self.start_servers()
+
+    def start_servers(self, ports=None):
         certs = os.path.join(self.root, "certs")
-        for port in (self.port, self.port + 1):
+        for port in ports or (self.port, self.port + 1):
             server = self.spawn([sys.executable, os.path.join(ROOT, "demo/server.py"), "--port", str(port),
                                  "--site", self.site, "--cert", os.path.join(certs, "server.pem"),
                                  "--key", os.path.join(certs, "server.key"), "--reports", self.reports])
             self.servers.append(server)
             if not wait_until(lambda p=port, s=server: self.ours_answers(p, s), 10):
                 raise RuntimeError(f"the test server did not start on port {port}, or another program holds it")
+
+    def stop_servers(self):
+        self.stop_processes(self.servers)
+        self.servers = []
 
     def ours_answers(self, port, server):
         # Something else listening on the port (a server left from another

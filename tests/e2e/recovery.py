@@ -15,7 +15,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e  # noqa: E402 - the shared sites, display, CA and runner
-from e2e import click_window_centre, finish, wait_until  # noqa: E402
+from e2e import click_window_centre, close_normally, finish, wait_until  # noqa: E402
 
 GREETING = "Hello, again! You've been greeted from C++!"
 
@@ -59,13 +59,6 @@ def program_log(session):
         return log.read()
 
 
-def close_with_zero(session, program, what):
-    assert program.poll() is None, f"the program ended by itself ({what}), status {program.poll()}"
-    session.wmctrl("-c", "QOVIN")
-    status = finish(program, 20 * session.patience)
-    assert status == 0, f"exit status {status} after the close request ({what})"
-
-
 def check_the_page_comes_back_after_its_web_process_ends(session):
     program = session.open("recover.html")
     try:
@@ -77,7 +70,7 @@ def check_the_page_comes_back_after_its_web_process_ends(session):
         assert second["greeting"] == GREETING, second
         assert not first["loggedIn"] and second["loggedIn"], f"the login cookie was lost: {first}, {second}"
         assert "the web process crashed; loading the page again (1 of 3" in program_log(session), program_log(session)
-        close_with_zero(session, program, "after the recovery")
+        close_normally(session, program, "after the recovery")
     finally:
         finish(program, 0)
 
@@ -98,7 +91,7 @@ def check_repeated_ends_show_the_host_page_until_the_user_tries_again(session):
         click_window_centre(session)
         assert wait_ready(session, 4), f"Try again did not bring the page back: {session.read_reports()}"
         assert ready_reports(session)[3]["greeting"] == GREETING, ready_reports(session)[3]
-        close_with_zero(session, program, "after trying again")
+        close_normally(session, program, "after trying again")
     finally:
         finish(program, 0)
 
@@ -120,7 +113,7 @@ def check_an_unreachable_application_comes_back_by_itself_or_on_try_again(sessio
             assert wait_until(lambda: ready_reports(session) or None, bound * session.patience), \
                 f"the application did not come back {how}: {session.read_reports()}"
             assert ready_reports(session)[0]["greeting"] == GREETING, ready_reports(session)
-            close_with_zero(session, program, how)
+            close_normally(session, program, how)
         finally:
             finish(program, 0)
             open(session.reports, "w").close()

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fake/spin_until.h"
 #include "bridge/fs_scope.h"
 #include "fake/app_fixture.h"
 #include "fake/temp_folder.h"
@@ -299,7 +300,7 @@ class EventChannelThreadsTest : public ::testing::Test {
   template <typename Call, typename AfterStep>
   void raceOneStep(Call call, AfterStep afterStep) {
     std::thread caller(call);
-    while (platform_.pendingCount() == 0) std::this_thread::yield();
+    fake::spinUntil([&] { return platform_.pendingCount() != 0; }, "the call posted no main-thread step");
     platform_.runPending();
     afterStep();
     caller.join();
@@ -338,13 +339,13 @@ TEST_F(EventChannelThreadsTest, ListenUnlistenAndEmitFromManyThreadsWhileTheMain
     });
   }
   start.arrive_and_wait();
-  while (finished < kThreads) {
+  fake::spinUntil([&] { return finished == kThreads; }, [&] {
     platform_.runPending();
     // Window events read the tables the workers are changing.
     (void)closeRequestKeepsOpen();
     WindowEvent resized = we::Resized{{640, 480}};
     channel_.onWindowEvent("main", resized);
-  }
+  }, "the worker threads did not finish");
   for (auto& worker : workers) worker.join();
   platform_.runPending();
 

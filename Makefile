@@ -31,6 +31,7 @@ e2e: deps gui-deps
 	cmake --build --preset linux -j $(JOBS) --target qovin-local qovin-drag-source
 	python3 tests/e2e/e2e.py --binary build/linux/src/qovin-local --port $(DEMO_PORT)
 	python3 tests/e2e/hostile.py --binary build/linux/src/qovin-local --port $(DEMO_PORT)
+	python3 tests/e2e/recovery.py --binary build/linux/src/qovin-local --port $(DEMO_PORT)
 
 # The same checks against qovin-local built with the linux-asan preset
 # (AddressSanitizer + UndefinedBehaviorSanitizer in our code; the engine's
@@ -47,6 +48,7 @@ e2e-asan: deps gui-deps
 e2e-asan-run:
 	python3 tests/e2e/e2e.py --binary build/linux-asan/src/qovin-local --port $(DEMO_PORT)
 	python3 tests/e2e/hostile.py --binary build/linux-asan/src/qovin-local --port $(DEMO_PORT)
+	python3 tests/e2e/recovery.py --binary build/linux-asan/src/qovin-local --port $(DEMO_PORT)
 
 # qovin-local against the bare engine (bench/baseline.c) on the same page,
 # programs alternating over BENCH_ROUNDS rounds; medians and ratios against
@@ -87,6 +89,7 @@ test: deps gui-deps
 	bash tests/page/run.sh build/linux/tests/qovin-headless
 	python3 tests/e2e/e2e.py --binary build/linux/src/qovin-local --port $(DEMO_PORT)
 	python3 tests/e2e/hostile.py --binary build/linux/src/qovin-local --port $(DEMO_PORT)
+	python3 tests/e2e/recovery.py --binary build/linux/src/qovin-local --port $(DEMO_PORT)
 	cmake --preset linux-asan -DQOVIN_LOCAL_PORT=$(DEMO_PORT)
 	cmake --build --preset linux-asan -j $(JOBS)
 	ctest --preset linux-asan -j $(JOBS)

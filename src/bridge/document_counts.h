@@ -42,6 +42,16 @@ class DocumentCounts {
     return true;
   }
 
+  // Whether the document whose signal was counted last is still the one the
+  // engine shows. When the engine has committed another since (a document
+  // whose signal is still on its way), or has lost it (its process ended),
+  // what the host kept for the counted document holds nothing any more.
+  [[nodiscard]] bool countedDocumentIsShown(const NativeWindow& window) const {
+    const auto found = entries_.find(window.label());
+    return found != entries_.end() && found->second.counted &&
+           found->second.shownWhenCounted == window.shownDocument().number;
+  }
+
   // Whether the host may put anything into the document `window` shows:
   // only a local one. Judged on the document the engine has committed, not
   // on the address the view may be on its way to.

@@ -145,6 +145,8 @@ Status EventChannel::deliver(WindowTable& table, Targets targets, const std::opt
     if (!chosen) continue;
     NativeWindow* window = table.find(label);
     if (window == nullptr) return Error(kWebviewNotFound);
+    // A table of a document the engine no longer shows listens for nothing.
+    if (targets == Targets::Listening && !documents_->countedDocumentIsShown(*window)) continue;
     // A window that has moved on to another site keeps the host's events to
     // itself: a foreign document could plant records in the page's store.
     if (!documents_->showsLocalDocument(*window)) continue;
@@ -180,8 +182,14 @@ void EventChannel::onWindowEvent(const std::string& label, WindowEvent& event) {
         } else if constexpr (std::is_same_v<E, we::Moved>) {
           emitForWindow(label, "host://move", json::toJsonText(Json{{"x", e.position.x}, {"y", e.position.y}}));
         } else if constexpr (std::is_same_v<E, we::CloseRequested>) {
-          // A page listening to its own window's close request holds it open.
-          if (e.signal != nullptr && hasListener(label, {label, "host://close-requested"})) e.signal->keepOpen();
+          // A page listening to its own window's close request holds it open,
+          // as long as the engine still shows that page: after its process
+          // ended, or once the next document committed, nothing holds it.
+          const NativeWindow* window = windows_->find(label);
+          if (e.signal != nullptr && window != nullptr && documents_->countedDocumentIsShown(*window) &&
+              hasListener(label, {label, "host://close-requested"})) {
+            e.signal->keepOpen();
+          }
           emitForWindow(label, "host://close-requested", "null");
         } else if constexpr (std::is_same_v<E, we::Destroyed>) {
           windowDestroyed(label);

@@ -126,16 +126,22 @@ class Session:
         os.makedirs(self.records)
         open(self.reports, "w").close()
         self.env.update({"XDG_DATA_HOME": os.path.join(self.run, "data"), "QOVIN_E2E_RECORDS": self.records})
-        self.stop_processes(self.servers)
-        self.servers = []
+        self.stop_servers()
+        self.start_servers()
+
+    def start_servers(self, ports=None):
         certs = os.path.join(self.root, "certs")
-        for port in (self.port, self.port + 1):
+        for port in ports or (self.port, self.port + 1):
             server = self.spawn([sys.executable, os.path.join(ROOT, "demo/server.py"), "--port", str(port),
                                  "--site", self.site, "--cert", os.path.join(certs, "server.pem"),
                                  "--key", os.path.join(certs, "server.key"), "--reports", self.reports])
             self.servers.append(server)
             if not wait_until(lambda p=port, s=server: self.ours_answers(p, s), 10):
                 raise RuntimeError(f"the test server did not start on port {port}, or another program holds it")
+
+    def stop_servers(self):
+        self.stop_processes(self.servers)
+        self.servers = []
 
     def ours_answers(self, port, server):
         # Something else listening on the port (a server left from another
@@ -280,6 +286,15 @@ class Session:
         return subprocess.run(["wmctrl", *args], env=self.env).returncode == 0
 
 
+def close_normally(session, program, what):
+    """Closes the window as a user would and expects the program to end with
+    0: a crash at shutdown fails the check that saw it."""
+    assert program.poll() is None, f"the program ended by itself ({what}), status {program.poll()}"
+    session.wmctrl("-c", "QOVIN")
+    status = finish(program, 20 * session.patience)
+    assert status == 0, f"exit status {status} ({what})"
+
+
 def finish(program, timeout=10):
     try:
         return program.wait(timeout)
@@ -301,9 +316,7 @@ def check_demo_greets_resizes_and_closes(session):
         resized = session.wait_report("event", 10, lambda r: r.get("name") == "host://resize"
                                       and r.get("payload") == {"width": 1000, "height": 700})
         assert resized, f"no host://resize to 1000 x 700: {session.read_reports()}"
-        session.wmctrl("-c", "QOVIN")
-        status = finish(program)
-        assert status == 0, f"exit status {status} after the close request"
+        close_normally(session, program, "after the close request")
     finally:
         finish(program, 0)
 
@@ -315,9 +328,7 @@ def check_close_request_held_by_the_page(session):
         session.wmctrl("-c", "QOVIN")
         assert session.wait_report("released", 10), f"no close request reached the page: {session.read_reports()}"
         assert program.poll() is None, f"the window closed although the page held it (status {program.poll()})"
-        session.wmctrl("-c", "QOVIN")
-        status = finish(program)
-        assert status == 0, f"exit status {status} after the released close request"
+        close_normally(session, program, "after the released close request")
     finally:
         finish(program, 0)
 
@@ -331,9 +342,9 @@ def check_foreign_frame_cannot_reach_host(session):
         assert result["reached"] == ["top", "top again"], f"texts that reached the host: {result}"
         later = session.wait_report("isolation-later", 10)
         assert later and later["reached"] == ["top", "top again"], f"texts that reached the host later: {later}"
+        close_normally(session, program, "at the end of the check")
     finally:
-        session.wmctrl("-c", "QOVIN")
-        finish(program)
+        finish(program, 0)
 
 
 def check_page_closes_after_navigation(session):
@@ -351,9 +362,7 @@ def check_reload_ends_a_held_close(session):
     program = session.open("reload-held.html")
     try:
         assert session.wait_report("reloaded"), f"the page never reloaded: {session.read_reports()}"
-        session.wmctrl("-c", "QOVIN")
-        status = finish(program)
-        assert status == 0, f"exit status {status}: the old document's close listener still held the window"
+        close_normally(session, program, "the old document's close listener still held the window?")
     finally:
         finish(program, 0)
 
@@ -367,12 +376,10 @@ def check_foreign_document_gets_no_window_events(session):
         session.wmctrl("-r", "QOVIN", "-e", "0,40,40,900,650")
         session.wmctrl("-a", "QOVIN")
         # Nothing to wait for: look now, after a margin, and once more after it.
-        assert_stays(lambda: [r for r in session.read_reports() if r.get("kind") == "leaked"],
+        assert_stays(session, lambda: [r for r in session.read_reports() if r.get("kind") == "leaked"],
                      "window events reached the foreign document", margin=3)
         assert session.records_seen() == [], f"the foreign page launched {session.records_seen()}"
-        session.wmctrl("-c", "QOVIN")
-        status = finish(program)
-        assert status == 0, f"exit status {status} after the close request"
+        close_normally(session, program, "after the close request")
     finally:
         finish(program, 0)
 
@@ -403,10 +410,10 @@ def check_mail_and_phone_links_go_to_the_desktop(session):
         expected = ["mailto:someone@example.com", "tel:5550100"]
         wait_until(lambda: len(session.records_seen()) >= 2, 10)
         # Nothing else may follow: a wrong launch may come late.
-        assert_stays(lambda: unless_equal(session.records_seen(), expected), "the desktop was handed")
+        assert_stays(session, lambda: unless_equal(session.records_seen(), expected), "the desktop was handed")
+        close_normally(session, program, "at the end of the check")
     finally:
-        session.wmctrl("-c", "QOVIN")
-        finish(program)
+        finish(program, 0)
 
 
 def check_going_back_shows_a_new_document_whose_listeners_decide_the_close(session):
@@ -424,9 +431,7 @@ def check_going_back_shows_a_new_document_whose_listeners_decide_the_close(sessi
             f"the close request did not reach the document shown: {session.read_reports()}"
         assert not [r for r in session.read_reports() if r["kind"] == "close-heard-by-b"], "B heard the close"
         assert program.poll() is None, f"the window closed although A held it (status {program.poll()})"
-        session.wmctrl("-c", "QOVIN")
-        status = finish(program)
-        assert status == 0, f"exit status {status}: a listener of a document no longer shown held the window"
+        close_normally(session, program, "a listener of a document no longer shown held the window?")
     finally:
         finish(program, 0)
 
@@ -438,9 +443,7 @@ def check_answers_never_run_in_a_foreign_document(session):
         assert session.wait_report("foreign-done", 30), f"the other origin never loaded: {session.read_reports()}"
         leaked = [r for r in session.read_reports() if r["kind"] == "leaked"]
         assert not leaked, f"answers of the app's page ran in the other origin's document: {leaked[:3]}"
-        session.wmctrl("-c", "QOVIN")
-        status = finish(program)
-        assert status == 0, f"exit status {status} after the close request"
+        close_normally(session, program, "after the close request")
     finally:
         finish(program, 0)
 
@@ -458,9 +461,9 @@ def check_other_origin_is_refused_but_may_signal_load(session):
         expected = f"Scope not defined for window `main` and URL `{foreign_url}`. See "
         assert greet["error"].startswith(expected), greet["error"]
         assert result["pageLoad"] == {"status": "pending"}, f"the page-load signal was answered: {result}"
+        close_normally(session, program, "at the end of the check")
     finally:
-        session.wmctrl("-c", "QOVIN")
-        finish(program)
+        finish(program, 0)
 
 
 def check_blank_link_goes_to_the_desktop(session):
@@ -479,10 +482,10 @@ def check_blank_link_goes_to_the_desktop(session):
         here = session.wait_report("blank-still-here", 10, lambda r: r.get("documentId") == clicked["documentId"]
                                    and r["beat"] >= later)
         assert here and here["href"] == clicked["url"], f"the view left the page: {session.read_reports()}"
-        assert_stays(lambda: unless_equal(session.records_seen(), [target]), "the default handler got")
+        assert_stays(session, lambda: unless_equal(session.records_seen(), [target]), "the default handler got")
+        close_normally(session, program, "at the end of the check")
     finally:
-        session.wmctrl("-c", "QOVIN")
-        finish(program)
+        finish(program, 0)
 
 
 def check_cookie_and_storage_survive_a_restart(session):
@@ -496,9 +499,7 @@ def check_cookie_and_storage_survive_a_restart(session):
             assert result, f"run {run + 1}: the page never reported"
             assert result["cookieNow"] == result["token"], f"run {run + 1}: the cookie was not set: {result}"
             tokens.append(result)
-            session.wmctrl("-c", "QOVIN")
-            status = finish(program)
-            assert status == 0, f"run {run + 1}: exit status {status} after the close request"
+            close_normally(session, program, f"run {run + 1}, after the close request")
         finally:
             finish(program, 0)
     first, second = tokens
@@ -526,13 +527,14 @@ def drag_onto_window(session, *args):
     assert result.returncode == 0, f"the drag did not end: {result}"
 
 
-def assert_stays(failure, what, margin=1.5):
+def assert_stays(session, failure, what, margin=1.5):
     """A negative check: `failure()` finds nothing (an empty or None result)
     now, after half the margin and after the whole, so a late fault is
-    caught too."""
+    caught too. The margin stretches with the run's patience (a sanitized
+    program is slower to do the wrong thing too)."""
     for look in range(3):
         if look:
-            time.sleep(margin / 2)
+            time.sleep(margin * session.patience / 2)
         found = failure()
         assert not found, f"{what}: {found}"
 
@@ -553,7 +555,7 @@ def check_file_drags_are_the_hosts_and_link_drags_the_pages(session):
         hover = session.wait_report("host-event", 0, lambda r: r["name"] == "host://file-drop-hover")
         assert hover and hover["payload"] == [dropped_file], f"no host://file-drop-hover: {session.read_reports()}"
         page_saw = lambda: [r for r in session.read_reports() if r["kind"].startswith("page-")]  # noqa: E731
-        assert_stays(page_saw, "the page's own drop handlers saw the file drag")
+        assert_stays(session, page_saw, "the page's own drop handlers saw the file drag")
 
         host_events = len([r for r in session.read_reports() if r["kind"] == "host-event"])
         link = "https://example.com/dragged-link"
@@ -562,10 +564,10 @@ def check_file_drags_are_the_hosts_and_link_drags_the_pages(session):
         assert page_drop, f"the link drag never reached the page: {session.read_reports()}"
         assert page_drop["uriList"].strip() == link and page_drop["files"] == 0, page_drop
         late_events = lambda: [r for r in session.read_reports() if r["kind"] == "host-event"][host_events:]  # noqa: E731
-        assert_stays(late_events, "the link drag raised host events")
+        assert_stays(session, late_events, "the link drag raised host events")
+        close_normally(session, program, "at the end of the check")
     finally:
-        session.wmctrl("-c", "QOVIN")
-        finish(program)
+        finish(program, 0)
 
 
 def check_no_display_is_a_startup_failure(session):

@@ -20,7 +20,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import e2e  # noqa: E402 - the shared sites, display, CA and runner
-from e2e import finish, wait_until  # noqa: E402
+from e2e import close_normally, finish, wait_until  # noqa: E402
 
 FLOOD_CALLS = 10000
 FLOOD_ROUNDS = 8
@@ -80,13 +80,6 @@ def host_pid(session, program):
     if not wait_until(runs_the_binary, 10):
         raise RuntimeError(f"process {program.pid} runs {running()}, not {session.binary}")
     return program.pid
-
-
-def close_normally(session, program, what):
-    assert program.poll() is None, f"the program ended by itself ({what}), status {program.poll()}"
-    session.wmctrl("-c", "QOVIN")
-    status = finish(program, 20 * session.patience)
-    assert status == 0, f"exit status {status} after the close request ({what})"
 
 
 def assert_all_answered(summary, total, what):

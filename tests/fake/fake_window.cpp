@@ -16,7 +16,21 @@ Result<std::optional<MonitorInfo>> FakeWindow::primaryMonitor() const {
   return std::optional<MonitorInfo>(state_.monitors.front());
 }
 
+Status FakeWindow::usable() const {
+  // As the backends: a window is the main thread's, and its web view is
+  // gone once the window is destroyed.
+  if (std::this_thread::get_id() != mainThread_) return Error("a window was used off the main thread");
+  if (destroyed_) return Error("the web view is gone");
+  return {};
+}
+
+Result<std::string> FakeWindow::currentUrl() const {
+  if (Status status = usable(); !status.ok()) return status.error();
+  return answer(state_.currentUrl);
+}
+
 Status FakeWindow::evaluateScript(const std::string& script) {
+  if (Status status = usable(); !status.ok()) return status;
   if (state_.scriptFailure) return Error(*state_.scriptFailure);
   scripts_.push_back(script);
   return {};

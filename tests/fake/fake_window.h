@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "window/native_window.h"
@@ -46,7 +47,9 @@ struct WindowState {
 // An in-memory window that records every script run in its page.
 class FakeWindow : public NativeWindow {
  public:
-  FakeWindow(std::string label, WindowState state) : label_(std::move(label)), state_(std::move(state)) {}
+  // Made on the main thread, as the backends make their windows.
+  FakeWindow(std::string label, WindowState state)
+      : label_(std::move(label)), state_(std::move(state)), mainThread_(std::this_thread::get_id()) {}
 
   const std::string& label() const override { return label_; }
   WindowState& state() { return state_; }
@@ -82,7 +85,7 @@ class FakeWindow : public NativeWindow {
   Result<std::optional<MonitorInfo>> primaryMonitor() const override;
   Result<std::vector<MonitorInfo>> availableMonitors() const override { return answer(state_.monitors); }
   Result<Theme> theme() const override { return answer(state_.theme); }
-  Result<std::string> currentUrl() const override { return state_.currentUrl; }
+  Result<std::string> currentUrl() const override;
   ShownDocument shownDocument() const override {
     return {state_.document, state_.committedUrl.value_or(state_.currentUrl)};
   }
@@ -96,8 +99,11 @@ class FakeWindow : public NativeWindow {
     return value;
   }
 
+  Status usable() const;
+
   std::string label_;
   WindowState state_;
+  std::thread::id mainThread_;
   std::vector<std::string> scripts_;
   bool destroyed_ = false;
 };

@@ -27,6 +27,9 @@ HeadlessPlatform::~HeadlessPlatform() = default;
 void HeadlessPlatform::postToMainThread(std::function<void()> task) {
   {
     std::lock_guard lock(mutex_);
+    // Once the loop has ended, a posted task is dropped, as on the backends
+    // (a waiter then learns that the loop has stopped).
+    if (exitStatus_) return;
     queue_.push_back(std::move(task));
   }
   wake_.notify_one();

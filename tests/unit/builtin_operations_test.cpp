@@ -294,10 +294,18 @@ TEST(BuiltInWindowsTest, QueriesAboutAWindowThatEndsMeanwhileAreEachAnsweredOnce
 }
 
 TEST_F(BuiltInTest, QueriesForAWindowBeingDestroyedFailWithItsText) {
+  // The call came while the window was whole; its query on the pool finds
+  // the window in the middle of being destroyed.
+  mainWindow().clearScripts();
+  app_->onPageMessage("main", kBase,
+                      R"({"cmd":"host","__hostModule":"Window","message":{"cmd":"manage","data":{"cmd":{"type":"innerSize"}}},"callback":1,"error":2})");
   mainWindow().state().failure = "the window is being destroyed";
-  const auto reply = callBuiltIn("Window", R"({"cmd":"manage","data":{"cmd":{"type":"innerSize"}}})");
-  EXPECT_EQ(reply.callbackId, 2u);
-  EXPECT_EQ(reply.value, "the window is being destroyed");
+  platform_.settle();
+  ASSERT_EQ(mainWindow().scripts().size(), 1u);
+  const auto reply = fake::readReplyScript(mainWindow().scripts()[0]);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->callbackId, 2u);
+  EXPECT_EQ(reply->value, "the window is being destroyed");
 }
 
 }  // namespace

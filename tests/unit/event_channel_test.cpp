@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fake/spin_until.h"
 #include "bridge/fs_scope.h"
 #include "fake/app_fixture.h"
 #include "fake/temp_folder.h"
@@ -118,6 +119,21 @@ TEST_F(EventChannelTest, ANewDocumentStartsWithAnEmptyHostTable) {
   // The new document's own listeners work as before.
   listen("host://resize");
   EXPECT_EQ(raise(we::Resized{{5, 5}}).size(), 1u);
+}
+
+TEST_F(EventChannelTest, NothingHoldsTheCloseOnceTheEngineNoLongerShowsTheListeningDocument) {
+  listen("host://close-requested", R"("main")");
+  listen("host://resize");
+  ASSERT_TRUE(closeRequestKeepsOpen());
+  // The engine's web process ended (or it committed the next document,
+  // whose signal is still on its way): the listening page is gone.
+  ++mainWindow().state().document;
+  EXPECT_FALSE(closeRequestKeepsOpen());
+  EXPECT_TRUE(raise(we::Resized{{5, 5}}).empty());
+  // The document loaded again starts its own table.
+  EXPECT_TRUE(send(R"({"cmd":"__initialized","url":"https://app.example/","callback":3,"error":4})").empty());
+  listen("host://close-requested", R"("main")");
+  EXPECT_TRUE(closeRequestKeepsOpen());
 }
 
 TEST_F(EventChannelTest, AListenOfTheOldDocumentThatLandsAfterTheNewOneStartedRegistersNothing) {
@@ -252,12 +268,15 @@ class EventChannelThreadsTest : public ::testing::Test {
  protected:
   EventChannelThreadsTest()
       : table_(std::make_shared<WindowTable>(platform_)),
+        documents_(std::make_shared<DocumentCounts>(*Url::parse(kBase))),
         channel_(table_, EventPageNames::draw().value(), std::make_shared<FsScope>(std::vector<std::string>{}),
-                 std::make_shared<DocumentCounts>(*Url::parse(kBase))) {
+                 documents_) {
     openMain();
   }
 
   static constexpr const char* kBase = "https://app.example/";
+  // The window's document as counted when it announced itself.
+  static constexpr DocumentNumber kDocument = 1;
 
   void openMain() {
     fake::WindowState state;
@@ -265,6 +284,8 @@ class EventChannelThreadsTest : public ::testing::Test {
     auto window = std::make_unique<fake::FakeWindow>("main", state);
     window_ = window.get();
     EXPECT_TRUE(table_->insert(std::move(window)).ok());
+    // Its document has announced itself, as every document does first.
+    documents_->started(*window_);
   }
 
   bool closeRequestKeepsOpen() {
@@ -279,7 +300,7 @@ class EventChannelThreadsTest : public ::testing::Test {
   template <typename Call, typename AfterStep>
   void raceOneStep(Call call, AfterStep afterStep) {
     std::thread caller(call);
-    while (platform_.pendingCount() == 0) std::this_thread::yield();
+    fake::spinUntil([&] { return platform_.pendingCount() != 0; }, "the call posted no main-thread step");
     platform_.runPending();
     afterStep();
     caller.join();
@@ -287,6 +308,7 @@ class EventChannelThreadsTest : public ::testing::Test {
 
   fake::FakePlatform platform_;
   std::shared_ptr<WindowTable> table_;
+  std::shared_ptr<DocumentCounts> documents_;
   EventChannel channel_;
   fake::FakeWindow* window_ = nullptr;
 };
@@ -303,13 +325,13 @@ TEST_F(EventChannelThreadsTest, ListenUnlistenAndEmitFromManyThreadsWhileTheMain
       const std::string suffix = std::to_string(t);
       start.arrive_and_wait();
       for (int i = 0; i < kPerThread && failures[t].empty(); ++i) {
-        auto kept = channel_.listen("main", 0, "kept-" + suffix, std::nullopt, 1);
-        auto dropped = channel_.listen("main", 0, "host://close-requested", "main", 2);
+        auto kept = channel_.listen("main", kDocument, "kept-" + suffix, std::nullopt, 1);
+        auto dropped = channel_.listen("main", kDocument, "host://close-requested", "main", 2);
         if (!kept.ok() || !dropped.ok()) {
           failures[t] = "listen failed";
           break;
         }
-        Status removed = channel_.unlisten("main", 0, "host://close-requested", dropped.value());
+        Status removed = channel_.unlisten("main", kDocument, "host://close-requested", dropped.value());
         Status emitted = channel_.emit("main", "emitted-" + suffix, std::nullopt, i);
         if (!removed.ok() || !emitted.ok()) failures[t] = "unlisten or emit failed";
       }
@@ -317,13 +339,13 @@ TEST_F(EventChannelThreadsTest, ListenUnlistenAndEmitFromManyThreadsWhileTheMain
     });
   }
   start.arrive_and_wait();
-  while (finished < kThreads) {
+  fake::spinUntil([&] { return finished == kThreads; }, [&] {
     platform_.runPending();
     // Window events read the tables the workers are changing.
     (void)closeRequestKeepsOpen();
     WindowEvent resized = we::Resized{{640, 480}};
     channel_.onWindowEvent("main", resized);
-  }
+  }, "the worker threads did not finish");
   for (auto& worker : workers) worker.join();
   platform_.runPending();
 
@@ -355,9 +377,9 @@ TEST_F(EventChannelThreadsTest, TheHostTableChangesInTheSameMainThreadStepAsTheP
   // held open for a handler the page no longer has.
   int heldOpen = 0;
   for (int round = 0; round < kRounds; ++round) {
-    auto id = channel_.listen("main", 0, "host://close-requested", "main", 1);  // main thread: at once
+    auto id = channel_.listen("main", kDocument, "host://close-requested", "main", 1);  // main thread: at once
     ASSERT_TRUE(id.ok());
-    raceOneStep([&] { EXPECT_TRUE(channel_.unlisten("main", 0, "host://close-requested", id.value()).ok()); },
+    raceOneStep([&] { EXPECT_TRUE(channel_.unlisten("main", kDocument, "host://close-requested", id.value()).ok()); },
                 [&] { heldOpen += closeRequestKeepsOpen() ? 1 : 0; });
   }
   EXPECT_EQ(heldOpen, 0) << "of " << kRounds << " rounds";
@@ -365,7 +387,7 @@ TEST_F(EventChannelThreadsTest, TheHostTableChangesInTheSameMainThreadStepAsTheP
   // record behind.
   int leftBehind = 0;
   for (int round = 0; round < kRounds; ++round) {
-    raceOneStep([&] { (void)channel_.listen("main", 0, "host://close-requested", "main", 1); },
+    raceOneStep([&] { (void)channel_.listen("main", kDocument, "host://close-requested", "main", 1); },
                 [&] {
                   WindowEvent destroyed = we::Destroyed{};
                   channel_.onWindowEvent("main", destroyed);

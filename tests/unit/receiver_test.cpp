@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fake/spin_until.h"
 #include "fake/bridge_fixture.h"
 
 namespace qovin {
@@ -298,7 +299,8 @@ TEST_F(ReceiverTest, TargetsAnsweredOnManyThreadsWhileTheMainThreadDrainsArriveO
     });
   }
   start.arrive_and_wait();
-  while (finished < kThreads) platform_.runPending();
+  fake::spinUntil([&] { return finished == kThreads; }, [&] { platform_.runPending(); },
+                  "the worker threads did not finish");
   for (auto& worker : workers) worker.join();
   platform_.runPending();
 

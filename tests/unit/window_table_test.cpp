@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fake/spin_until.h"
 #include "fake/fake_platform.h"
 #include "window/window_table.h"
 
@@ -45,7 +46,8 @@ TEST_F(WindowTableTest, QueriesFromATaskAreAnsweredByTheMainThread) {
       return table.find("main")->label();
     });
   });
-  while (answer.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) platform_.runPending();
+  fake::spinUntil([&] { return answer.wait_for(std::chrono::milliseconds(1)) == std::future_status::ready; },
+                  [&] { platform_.runPending(); }, "the query from the task was never answered");
   auto result = answer.get();
   ASSERT_TRUE(result.ok());
   EXPECT_EQ(result.value(), "main");
@@ -64,7 +66,7 @@ TEST_F(WindowTableTest, QueuedQueryFailsWhenTheLoopStopsBeforeServingIt) {
   auto late = std::async(std::launch::async, [&] {
     return table_->onMainThread<int>([](WindowTable&) -> Result<int> { return 2; });
   });
-  while (platform_.pendingCount() == 0) std::this_thread::sleep_for(std::chrono::microseconds(100));
+  fake::spinUntil([&] { return platform_.pendingCount() != 0; }, "the query posted no main-thread step");
   platform_.stopLoop();
   auto dropped = late.get();
   ASSERT_FALSE(dropped.ok());

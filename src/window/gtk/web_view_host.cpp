@@ -1,6 +1,7 @@
 #include "window/gtk/web_view_host.h"
 
 #include <array>
+#include <cstdio>
 #include <string_view>
 
 #include "window/gtk/relayed_text.h"
@@ -59,7 +60,7 @@ WebKitSettings* newSettings(const WindowEntry& entry) {
 
 Result<std::unique_ptr<WebViewHost>> WebViewHost::create(WebKitWebContext* context, const PendingWindow& pending,
                                                          WebViewEvents& events) {
-  std::unique_ptr<WebViewHost> host(new WebViewHost(events));
+  std::unique_ptr<WebViewHost> host(new WebViewHost(events, pending.contentAddress));
   host->content_ = GObjectHolder<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   WebKitUserContentManager* content = host->content_.get();
 
@@ -97,6 +98,8 @@ Result<std::unique_ptr<WebViewHost>> WebViewHost::create(WebKitWebContext* conte
   g_signal_connect(view, "decide-policy", G_CALLBACK(&WebViewHost::onDecidePolicy), host.get());
   g_signal_connect(view, "close", G_CALLBACK(&WebViewHost::onClose), host.get());
   g_signal_connect(view, "load-changed", G_CALLBACK(&WebViewHost::onLoadChanged), host.get());
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(&WebViewHost::onWebProcessTerminated), host.get());
+  g_signal_connect(view, "load-failed", G_CALLBACK(&WebViewHost::onLoadFailed), host.get());
   return host;
 }
 
@@ -160,7 +163,8 @@ void WebViewHost::onLinkMessage(WebKitUserContentManager*, WebKitJavascriptResul
 }
 
 void WebViewHost::onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
-  ViewDocuments& documents = *static_cast<WebViewHost*>(self)->documents_;
+  auto* host = static_cast<WebViewHost*>(self);
+  ViewDocuments& documents = *host->documents_;
   switch (event) {
     case WEBKIT_LOAD_STARTED:
       documents.navigating = true;
@@ -170,6 +174,9 @@ void WebViewHost::onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpoi
       const gchar* uri = webkit_web_view_get_uri(view);
       documents.committedUrl = uri != nullptr ? uri : "";
       documents.navigating = false;
+      // The application answered again: a later failure starts the retries
+      // from the shortest wait.
+      if (isApplicationAddress(host->contentAddress_, documents.committedUrl)) host->retries_.reset();
       break;
     }
     case WEBKIT_LOAD_FINISHED:  // also after a load that failed before committing
@@ -178,6 +185,50 @@ void WebViewHost::onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpoi
     default:
       break;
   }
+}
+
+void WebViewHost::onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
+  auto* host = static_cast<WebViewHost*>(self);
+  // Ended by the host itself (the view is being destroyed): nothing to bring back.
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || host->bridgeStopped_) return;
+  // The document is gone with its process: the view shows none until the
+  // next one commits, so nothing the host kept for the old one holds on.
+  ++host->documents_->committed;
+  host->documents_->committedUrl.clear();
+  host->documents_->navigating = false;
+  const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit" : "crashed";
+  if (host->crashes_.ended(CrashGuard::Clock::now()) == CrashGuard::Reaction::Reload) {
+    std::fprintf(stderr, "qovin: the web process %s; loading the page again (%d of %d within a minute)\n", why,
+                 host->crashes_.recentEnds(), CrashGuard::kLimit);
+    host->load(host->contentAddress_.href());
+    return;
+  }
+  std::fprintf(stderr, "qovin: the web process %s %d times within a minute; showing the host's page\n", why,
+               CrashGuard::kLimit);
+  host->showHostPage(HostPageReason::EngineEndedRepeatedly, {});
+}
+
+gboolean WebViewHost::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* failingUri, GError* error,
+                                   gpointer self) {
+  auto* host = static_cast<WebViewHost*>(self);
+  // A load the host or the user stopped (a link handed to the desktop, a
+  // download, a new navigation) is no failure of the application; neither is
+  // another site's.
+  if (error == nullptr || g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+      g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
+      failingUri == nullptr || !isApplicationAddress(host->contentAddress_, failingUri)) {
+    return FALSE;  // the engine's own handling
+  }
+  host->showHostPage(HostPageReason::Unreachable, error->message != nullptr ? error->message : "");
+  return TRUE;
+}
+
+void WebViewHost::showHostPage(HostPageReason reason, std::string_view detail) {
+  // At about:blank: not the application's origin, so the bridge refuses
+  // whatever runs there and the host's events never reach it.
+  const auto retryAfter = reason == HostPageReason::Unreachable ? retries_.next() : RetrySchedule::kFirst;
+  const std::string page = hostPageHtml(reason, contentAddress_, detail, retryAfter);
+  webkit_web_view_load_html(view_.get(), page.c_str(), "about:blank");
 }
 
 void WebViewHost::onClose(WebKitWebView*, gpointer self) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/result.h"
+#include "window/engine_recovery.h"
 #include "window/gtk/gobject_holder.h"
 #include "window/gtk/large_text_heap.h"
 #include "window/gtk/link_click_claims.h"
@@ -56,7 +57,8 @@ class WebViewHost {
   void stopBridge();
 
  private:
-  WebViewHost(WebViewEvents& events) : events_(events) {}
+  WebViewHost(WebViewEvents& events, Url contentAddress)
+      : events_(events), contentAddress_(std::move(contentAddress)) {}
   static gboolean onTextMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                                 gpointer self);
   static void onCloseMessage(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer self);
@@ -65,6 +67,10 @@ class WebViewHost {
                                  gpointer self);
   static void onClose(WebKitWebView*, gpointer self);
   static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
+  static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent event, gchar* failingUri, GError* error,
+                               gpointer self);
+  void showHostPage(HostPageReason reason, std::string_view detail);
 
   WebViewEvents& events_;
   GObjectHolder<WebKitUserContentManager> content_;
@@ -75,6 +81,11 @@ class WebViewHost {
   std::shared_ptr<ViewDocuments> documents_ = std::make_shared<ViewDocuments>();
   LinkClickClaims linkClicks_;
   LargeTextHeap largeTexts_;
+  // What brings the application back after the engine's process ended or
+  // the application could not be reached.
+  Url contentAddress_;
+  CrashGuard crashes_;
+  RetrySchedule retries_;
 };
 
 }  // namespace qovin::gtk

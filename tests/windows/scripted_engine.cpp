@@ -256,15 +256,20 @@ HRESULT ScriptedEngine::postWebMessage(const std::optional<std::wstring>& text, 
   return hr;
 }
 
-HWND ScriptedEngine::createChildWindow() {
+HWND ScriptedEngine::createChildWindow(bool withDropTarget) {
   RECT client{};
   GetClientRect(parent, &client);
   HWND child = CreateWindowExW(0, kChildClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, client.right, client.bottom, parent,
                                nullptr, GetModuleHandleW(nullptr), nullptr);
   if (child == nullptr) return nullptr;
-  if (FAILED(RegisterDragDrop(child, dropTarget.as<IDropTarget>()))) log.push_back("engine RegisterDragDrop failed");
+  if (withDropTarget) registerDropTarget(child, dropTarget);
   childWindows.push_back(child);
   return child;
+}
+
+void ScriptedEngine::registerDropTarget(HWND window, FakeCom& target) {
+  const HRESULT hr = RegisterDragDrop(window, target.as<IDropTarget>());
+  if (FAILED(hr)) log.push_back("engine RegisterDragDrop failed: " + std::to_string(static_cast<unsigned long>(hr)));
 }
 
 IDropTarget* ScriptedEngine::registeredDropTarget(HWND window) {

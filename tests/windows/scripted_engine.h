@@ -64,8 +64,10 @@ class ScriptedEngine {
   // string; `source` is the URL of the posting document.
   HRESULT postWebMessage(const std::optional<std::wstring>& text, const std::wstring& source);
   // A child window of the controller's parent with a drop target of the
-  // engine's own, as the runtime creates for the page.
-  HWND createChildWindow();
+  // engine's own, as the runtime creates for the page; `withDropTarget`
+  // false leaves it without one (the engine may register `target` later).
+  HWND createChildWindow(bool withDropTarget = true);
+  void registerDropTarget(HWND window, FakeCom& target);
   // The drop target registered on `window` now (what OLE would call).
   static IDropTarget* registeredDropTarget(HWND window);
 

@@ -1,0 +1,17 @@
+// Test only: holds a file open the way a running process does (no sharing
+// for deletion) for the given number of seconds, so the setup tests can see
+// what the uninstaller does with files it cannot remove yet.
+//   file_holder.exe FILE SECONDS
+#include <windows.h>
+
+#include <cwchar>
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc != 3) return 2;
+  HANDLE file = CreateFileW(argv[1], GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                            nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 1;
+  Sleep(static_cast<DWORD>(_wtoi(argv[2])) * 1000);
+  CloseHandle(file);
+  return 0;
+}

@@ -75,10 +75,11 @@ run_setup() {
 # run_uninstaller FOLDER ARGS...: a copy of FOLDER's uninstaller run in place
 # on FOLDER, as its own hand-over to a temporary copy does, so its exit status
 # is seen; sets $status and $took. Processes it leaves (holders) keep running.
+# A folder whose uninstaller is gone is run on by the last copy.
 run_uninstaller() {
   local folder=$1 began
   shift
-  cp "$folder/uninstall.exe" "$WINEPREFIX/drive_c/qovin-test/uninstall-copy.exe"
+  if [ -f "$folder/uninstall.exe" ]; then cp "$folder/uninstall.exe" "$WINEPREFIX/drive_c/qovin-test/uninstall-copy.exe"; fi
   began=$(date +%s)
   set +e
   # Through cmd: "_?=" must stay unquoted however many spaces the folder has.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -161,7 +162,11 @@ TEST_F(WebViewHostTest, ThePagesCloseRequestDestroysTheWindowWithoutACloseEvent)
   ASSERT_FALSE(listener.events.empty());
   EXPECT_EQ(listener.events.back(), "main:destroyed");
   EXPECT_EQ(std::count(listener.events.begin(), listener.events.end(), "main:close-requested"), 0);
-  EXPECT_EQ(engine.log, std::vector<std::string>{"controller.Close"});
+  // Every handler is given back, with its own token, before the close.
+  EXPECT_EQ(engine.log, (std::vector<std::string>{"controller.remove_LostFocus", "controller.remove_GotFocus",
+                                                  "view.remove_WebResourceRequested", "view.remove_NavigationStarting",
+                                                  "view.remove_WebMessageReceived", "view.remove_WindowCloseRequested",
+                                                  "controller.Close"}));
 }
 
 TEST_F(WebViewHostTest, FocusNotificationsBecomeFocusedEvents) {
@@ -235,6 +240,61 @@ TEST_F(WebViewHostTest, AHostSchemeRequestIsAnsweredEvenWhenNoResponseCanBeMade)
   // address answers every *.localhost name.
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_EQ(answers[0], &engine.response);
+}
+
+TEST_F(WebViewHostTest, AScriptFromAnotherThreadRunsOnTheEnginesThreadInOrder) {
+  open(pendingFor("host://localhost/index.html"));
+  std::vector<Status> results;
+  std::thread other([&] {
+    results.push_back(window->evaluateScript("first()"));
+    results.push_back(window->evaluateScript("second()"));
+  });
+  other.join();
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_TRUE(results[0].ok() && results[1].ok());
+  test::pumpMessages();
+  EXPECT_EQ(engine.executedScripts, (std::vector<std::string>{"first()", "second()"}));
+  EXPECT_EQ(std::count(engine.log.begin(), engine.log.end(), "view: called from another thread"), 0);
+}
+
+TEST_F(WebViewHostTest, AScriptTheEngineRefusesIsAnError) {
+  open(pendingFor("host://localhost/index.html"));
+  engine.executeScriptResult = [](const std::string& script) { return script == "refused()" ? E_OUTOFMEMORY : S_OK; };
+  const Status refused = window->evaluateScript("refused()");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().describe().rfind("failed to run a script: ", 0), 0u) << refused.error().describe();
+  EXPECT_TRUE(window->evaluateScript("accepted()").ok());
+  EXPECT_EQ(engine.executedScripts, std::vector<std::string>{"accepted()"});
+}
+
+TEST_F(WebViewHostTest, AnInitializationScriptTheEngineRefusesFailsTheCreation) {
+  struct Case {
+    HRESULT atOnce, completion;
+  };
+  for (const Case& c : {Case{E_OUTOFMEMORY, S_OK}, Case{S_OK, E_FAIL}}) {
+    engine.addScriptResult = c.atOnce;
+    engine.addScriptCompletion = c.completion;
+    auto host = start(pendingFor("host://localhost/index.html"));
+    ASSERT_FALSE(host.ok());
+    EXPECT_EQ(host.error().describe().rfind("failed to add an initialization script: ", 0), 0u)
+        << host.error().describe();
+    host = Error("dropped");  // the half-made host goes before its window
+    window.reset();
+    engine.settle();
+    EXPECT_EQ(engine.leaks(), std::vector<std::string>{});
+  }
+}
+
+TEST_F(WebViewHostTest, AControllerForAWindowThatWentAwayFailsTheCreation) {
+  engine.onControllerRequested = [](HWND parent) { DestroyWindow(parent); };
+  auto host = start(pendingFor("host://localhost/index.html"));
+  ASSERT_FALSE(host.ok());
+  EXPECT_EQ(host.error().describe().rfind("failed to create the WebView2 controller: ", 0), 0u)
+      << host.error().describe();
+  window.reset();
+  engine.settle();
+  EXPECT_EQ(engine.leaks(), std::vector<std::string>{});
+  EXPECT_EQ(engine.completions.pending(), 0u);
 }
 
 TEST_F(WebViewHostTest, EngineFailuresFailTheCreation) {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "window/platform.h"
 #include "window/win32/webview2/com_handler.h"
@@ -23,11 +26,23 @@ struct WebViewEngine {
   std::string windowOrigin;
   // With file drop on: our drop target on the engine's windows.
   std::unique_ptr<DropTakeover> drops;
+  // One per handler the engine holds for us, each taking it back with the
+  // token its registration gave; run before the controller closes.
+  std::vector<std::function<void(WebViewEngine&)>> removals;
+  // The thread the engine's objects belong to (it answers calls from any
+  // other with RPC_E_WRONG_THREAD), and scripts other threads asked to run
+  // there, in order.
+  DWORD thread = GetCurrentThreadId();
+  HWND hwnd = nullptr;  // the window's handle, fixed at creation (read off-thread)
+  std::mutex pendingScriptsMutex;
+  std::deque<std::wstring> pendingScripts;
 };
 
 // Posted to the window to take over the drop targets of windows the engine
 // created since the last look (it registers them after creating the window).
 inline constexpr UINT kMsgRescanDropTargets = WM_APP + 3;
+// Posted to the window when another thread queued a script to run.
+inline constexpr UINT kMsgRunPendingScripts = WM_APP + 4;
 
 // Starts environment creation (runtime_loader.h's createEnvironment; tests
 // hand in an engine of their own).
@@ -67,6 +82,8 @@ Status registerNavigationCheck(const std::shared_ptr<WebViewEngine>& engine);
 Status registerHostScheme(const std::shared_ptr<WebViewEngine>& engine);
 Status registerFocusNotifications(const std::shared_ptr<WebViewEngine>& engine);
 Status subclassWindow(const std::shared_ptr<WebViewEngine>& engine, HWND hwnd);
+// Runs the scripts other threads queued (on the engine's thread).
+void runPendingScripts(WebViewEngine& engine);
 
 // What the engine is told to load for a content address: a "data" address
 // loads the text after its first comma; the host scheme's own form

@@ -13,16 +13,13 @@
 ; exit status 4 with the reason in the details and the message.
 
 ; A connection not made within the first limit, or a download not finished
-; within the second, ends the step (curl's status 28). nsExec also stops
-; curl once it has been silent for a minute longer than that.
+; within the second, ends the step (curl's status 28).
 !ifndef FETCH_CONNECT_SECONDS
   !define FETCH_CONNECT_SECONDS 30
 !endif
 !ifndef FETCH_TOTAL_SECONDS
   !define FETCH_TOTAL_SECONDS 300
 !endif
-!define /math FETCH_BOUND_MS ${FETCH_TOTAL_SECONDS} * 1000
-!define /redef /math FETCH_BOUND_MS ${FETCH_BOUND_MS} + 60000
 
 ; A `pv` names an installed version when it is dot-separated digit groups
 ; with a digit other than 0 ("0.0.0.0" is what an uninstall leaves behind).
@@ -101,7 +98,6 @@ FunctionEnd
 ; Sets $RuntimeProblem from curl's status in $1.
 Function DescribeFetchFailure
   ${If} $1 == 28
-  ${OrIf} $1 == "timeout"
     StrCpy $RuntimeProblem "the download from Microsoft timed out (no connection within ${FETCH_CONNECT_SECONDS} s, or not finished within ${FETCH_TOTAL_SECONDS} s)"
   ${ElseIf} $1 == 1
     StrCpy $RuntimeProblem "the download was sent to an address that is not HTTPS and was stopped"
@@ -136,7 +132,7 @@ Function FetchAndRunBootstrapper
   ${EndIf}
   StrCpy $0 "$3\MicrosoftEdgeWebview2Setup.exe"
   DetailPrint "No WebView2 Runtime found; downloading its installer from Microsoft."
-  nsExec::ExecToLog /TIMEOUT=${FETCH_BOUND_MS} '"${FETCH_TOOL}" --proto =https --proto-redir =https --connect-timeout ${FETCH_CONNECT_SECONDS} --max-time ${FETCH_TOTAL_SECONDS} --output "$0" --fail --location --silent --show-error "${RUNTIME_BOOTSTRAPPER_URL}"'
+  nsExec::ExecToLog '"${FETCH_TOOL}" --proto =https --proto-redir =https --connect-timeout ${FETCH_CONNECT_SECONDS} --max-time ${FETCH_TOTAL_SECONDS} --output "$0" --fail --location --silent --show-error "${RUNTIME_BOOTSTRAPPER_URL}"'
   Pop $1
   ${If} $1 != 0
     Call DescribeFetchFailure

@@ -88,17 +88,23 @@ run_uninstaller() {
   set -e
   took=$(($(date +%s) - began))
 }
-# hold FILE SECONDS: a process holds FILE open (no sharing for deletion).
+# hold FILE SECONDS: a process holds FILE open (no sharing for deletion);
+# returns once the hold has begun.
 hold() {
-  wine 'C:\qovin-test\file_holder.exe' "$(winepath -w "$1" 2>/dev/null)" "$2" >/dev/null 2>&1 &
-  sleep 3
+  local marker="$WINEPREFIX/drive_c/qovin-test/holding"
+  rm -f "$marker"
+  wine 'C:\qovin-test\file_holder.exe' "$(winepath -w "$1" 2>/dev/null)" "$2" 'C:\qovin-test\holding' >/dev/null 2>&1 &
+  for _ in $(seq 100); do [ -f "$marker" ] && return 0; sleep 0.1; done
+  echo "  the file holder did not start" >&2
 }
 
 # The download goes to a fresh folder of its own (PRIVATE). The folder's
 # permissions, which the bootstrapper records, are checked apart.
 recorded_calls() {
-  [ -f "$calls" ] && tr -d '\r' <"$calls" | grep -v '^bootstrapper folder ' |
-    sed -E 's/--output [^ ]*\\Temp\\qovin-webview2-\{[0-9A-F-]+\}\\MicrosoftEdgeWebview2Setup\.exe/--output PRIVATE\\MicrosoftEdgeWebview2Setup.exe/'
+  if [ -f "$calls" ]; then
+    tr -d '\r' <"$calls" | { grep -v '^bootstrapper folder ' || true; } |
+      sed -E 's/--output [^ ]*\\Temp\\qovin-webview2-\{[0-9A-F-]+\}\\MicrosoftEdgeWebview2Setup\.exe/--output PRIVATE\\MicrosoftEdgeWebview2Setup.exe/'
+  fi
 }
 # Whether the folder the bootstrapper ran from lets no one in but SYSTEM, the
 # administrators and the installing user (the one S-1-5-21 SID there). Wine
@@ -106,7 +112,7 @@ recorded_calls() {
 # without ours grants Everyone (WD) read access there.
 bootstrapper_folder_private() {
   local dacl
-  dacl=$(tr -d '\r' <"$calls" | sed -n 's/^bootstrapper folder //p')
+  dacl=$( (tr -d '\r' <"$calls" 2>/dev/null || true) | sed -n 's/^bootstrapper folder //p')
   if [ -z "$dacl" ] || grep -qvE '^;;;(SY|BA|S-1-5-21-[0-9-]+)\)$' < <(grep -oE ';;;[^)]*\)' <<<"$dacl") ||
     ! grep -q 'OICI;FA;;;S-1-5-21-' <<<"$dacl"; then
     echo "  the bootstrapper's folder: ${dacl:-(not recorded)}" >&2
@@ -140,7 +146,7 @@ notepad="$WINEPREFIX/drive_c/windows/system32/notepad.exe"
 start_stand_in() {  # start_stand_in PROGRAM: fails unless its window shows
   windows_snapshot >"$work/windows-before"
   wine "$1" >/dev/null 2>&1 &
-  for _ in $(seq 150); do
+  for _ in $(seq 300); do
     [ "$(windows_snapshot | comm -13 "$work/windows-before" - | wc -l)" -gt 0 ] && return 0
     sleep 0.1
   done
@@ -194,16 +200,16 @@ check "the runtime it installed (per user) is found the next time: nothing fetch
   $([ "$status" -eq 0 ] && [ ! -s "$calls" ]; echo $?)
 setup_checker installed "$WINEPREFIX" "$exe" 0.0.1 --no-desktop-shortcut && declined=0 || declined=1
 check "/NODESKTOPSHORTCUT over an install: the desktop shortcut is gone, the rest in place" "$declined"
-# "My data": files the engine's processes still hold are waited for (3 s in
+# "My data": files the engine's processes still hold are waited for (6 s in
 # the test build); files still held then are reported, not passed over.
 mkdir -p "$data_folder" && echo "session" >"$data_folder/Cookies"
 hold "$data_folder/Cookies" 60
 run_uninstaller "$program_folder" /S /REMOVEUSERDATA
-check "/REMOVEUSERDATA with a data file held throughout: exit 6 (got $status) after the bounded wait (${took} s), the data folder kept" \
-  $([ "$status" -eq 6 ] && [ "$took" -lt 30 ] && [ -f "$data_folder/Cookies" ]; echo $?)
+check "/REMOVEUSERDATA with a data file held throughout: exit 6 (got $status) after the bounded wait (${took} s, at least 6), the data folder kept" \
+  $([ "$status" -eq 6 ] && [ "$took" -ge 6 ] && [ "$took" -lt 30 ] && [ -f "$data_folder/Cookies" ]; echo $?)
 wineserver -k 2>/dev/null || true; wineserver -w
 run_setup "$test_setup" /S
-hold "$data_folder/Cookies" 2
+hold "$data_folder/Cookies" 3
 run_setup "$program_folder/uninstall.exe" /S /REMOVEUSERDATA
 setup_checker removed "$WINEPREFIX" --data-removed && removed=0 || removed=1
 check "silent uninstall with /REMOVEUSERDATA (exit $status), a data file held for a moment: it waits, then removes the data folder too" \

@@ -18,6 +18,7 @@ import socket
 import ssl
 import sys
 import threading
+import urllib.parse
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
@@ -57,8 +58,12 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         super().do_GET()
 
     def end_headers(self):
-        # Every start shows the current files.
-        self.send_header("Cache-Control", "no-store")
+        # Every start shows the current files. An address that asks to be
+        # cacheable gets revalidation only: an engine keeps a page sent with
+        # no-store out of its back/forward cache, and the remote application
+        # does not send it.
+        cacheable = "cacheable" in urllib.parse.urlsplit(self.path).query
+        self.send_header("Cache-Control", "no-cache" if cacheable else "no-store")
         super().end_headers()
 
     def log_message(self, format, *args):  # noqa: A002 - the base class's name

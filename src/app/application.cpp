@@ -23,10 +23,10 @@ Application::Application(Platform& platform, std::shared_ptr<const AppContext> c
       context_(std::move(context)),
       contentBase_(bridgeContentBase(*context_->config)),
       windows_(std::make_shared<WindowTable>(platform)),
-      documents_(std::make_shared<DocumentCounts>()),
+      documents_(std::make_shared<DocumentCounts>(contentBase_)),
       events_(std::make_shared<EventChannel>(windows_, std::move(names),
                                              std::make_shared<FsScope>(context_->config->allowlist.fsScope),
-                                             contentBase_, documents_)),
+                                             documents_)),
       links_(std::make_shared<LinkOpener>(platform, context_->shellScope.openPattern)) {
   dispatcher_ = std::make_unique<BuiltInDispatcher>(platform_, BuiltInServices{context_, windows_, events_, links_});
   BridgeRoutes routes;

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "app/app_context.h"
+#include "config/app_context.h"
 #include "base/result.h"
 #include "bridge/builtin_dispatcher.h"
 #include "bridge/event_channel.h"

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/app_context.h"
+#include "app/build_app_context.h"
 #include "app/application.h"
 #include "window/gtk/gtk_platform.h"
 

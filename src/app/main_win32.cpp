@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/app_context.h"
+#include "app/build_app_context.h"
 #include "app/application.h"
 #include "base/icu/icu_api.h"
 #include "window/win32/dpi.h"

@@ -1,4 +1,4 @@
-#include "app/app_context.h"
+#include "config/app_context.h"
 #include "bridge/builtin_operation.h"
 
 namespace qovin {

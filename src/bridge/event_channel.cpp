@@ -4,7 +4,6 @@
 
 #include "base/json_writer.h"
 #include "base/random_id.h"
-#include "bridge/origin_check.h"
 
 namespace qovin {
 namespace {
@@ -127,8 +126,9 @@ Status EventChannel::emit(const std::string& callerLabel, const std::string& eve
 Status EventChannel::deliver(WindowTable& table, Targets targets, const std::optional<std::string>& targetLabel,
                              const std::string& event, const std::string& sourceLabel,
                              const std::string& payloadJson) {
-  const std::string script = buildDeliveryScript(names_, json::quoteJsonString(event),
-                                                 json::quoteJsonString(sourceLabel), payloadJson);
+  // Local documents only (see below), also when the view is between two.
+  const std::string script = documents_->onlyInLocalDocument(buildDeliveryScript(
+      names_, json::quoteJsonString(event), json::quoteJsonString(sourceLabel), payloadJson));
   for (const auto& label : table.labels()) {
     bool chosen = false;
     switch (targets) {
@@ -147,16 +147,11 @@ Status EventChannel::deliver(WindowTable& table, Targets targets, const std::opt
     if (window == nullptr) return Error(kWebviewNotFound);
     // A window that has moved on to another site keeps the host's events to
     // itself: a foreign document could plant records in the page's store.
-    if (!showsLocalDocument(*window)) continue;
+    if (!documents_->showsLocalDocument(*window)) continue;
     Status status = window->evaluateScript(script);
     if (!status.ok()) return status;
   }
   return {};
-}
-
-bool EventChannel::showsLocalDocument(NativeWindow& window) const {
-  auto address = window.currentUrl();
-  return address.ok() && isLocalAddress(contentBase_, address.value());
 }
 
 void EventChannel::emitForWindow(const std::string& label, const std::string& event, const std::string& payloadJson) {

@@ -49,9 +49,9 @@ class EventChannel {
  public:
   // `documents` are the windows' documents as the receiver counts them.
   EventChannel(std::shared_ptr<WindowTable> windows, EventPageNames names, std::shared_ptr<FsScope> fsScope,
-               Url contentBase, std::shared_ptr<const DocumentCounts> documents)
+               std::shared_ptr<const DocumentCounts> documents)
       : windows_(std::move(windows)), names_(std::move(names)), fsScope_(std::move(fsScope)),
-        contentBase_(std::move(contentBase)), documents_(std::move(documents)) {}
+        documents_(std::move(documents)) {}
 
   [[nodiscard]] const EventPageNames& pageNames() const noexcept { return names_; }
 
@@ -90,14 +90,12 @@ class EventChannel {
   // (then neither runs and the answer is false).
   Result<bool> changeListeners(const std::string& callerLabel, DocumentNumber document, const std::string& script,
                                const std::function<void()>& record);
-  [[nodiscard]] bool showsLocalDocument(NativeWindow& window) const;
   void emitForWindow(const std::string& label, const std::string& event, const std::string& payloadJson);
   void windowDestroyed(const std::string& label);
 
   std::shared_ptr<WindowTable> windows_;
   EventPageNames names_;
   std::shared_ptr<FsScope> fsScope_;
-  Url contentBase_;
   mutable std::mutex tablesMutex_;
   std::map<std::string, std::shared_ptr<ListenerTable>> tables_;
   std::shared_ptr<const DocumentCounts> documents_;  // read on the main thread only

@@ -49,8 +49,6 @@ std::optional<std::string> programForName(const std::string& with) {
   return std::nullopt;
 }
 
-std::string quoteLinkForShell(const std::string& link) { return "\"" + replaceQuotes(link) + "\""; }
-
 Status LinkOpener::open(const std::string& path, const std::optional<std::string>& with) const {
   std::optional<std::string> program;
   // The program is checked first, even for a link outside the scope.

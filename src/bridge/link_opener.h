@@ -27,8 +27,4 @@ class LinkOpener {
 // The program name handed to the system for a `with` value, if it is known.
 std::optional<std::string> programForName(const std::string& with);
 
-// A link as one shell argument: every '"' written as %22, then the whole
-// enclosed in double quotes (the form ShellExecuteW receives).
-std::string quoteLinkForShell(const std::string& link);
-
 }  // namespace qovin

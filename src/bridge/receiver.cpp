@@ -40,7 +40,8 @@ BridgeReceiver::BridgeReceiver(Url contentBase, std::vector<RemoteAccessRule> re
                                std::shared_ptr<ScriptRunner> runner, BridgeRoutes routes,
                                std::shared_ptr<DocumentCounts> documents)
     : contentBase_(std::move(contentBase)), remoteAccess_(std::move(remoteAccess)), runner_(std::move(runner)),
-      routes_(std::move(routes)), documents_(std::move(documents)) {}
+      routes_(std::move(routes)),
+      documents_(documents ? std::move(documents) : std::make_shared<DocumentCounts>(contentBase_)) {}
 
 RemoteAccessList::Verdict BridgeReceiver::judge(const std::string& label, const std::string& address) {
   if (!lastIsParsed_ || address != lastAddress_) {
@@ -63,7 +64,7 @@ void BridgeReceiver::receive(NativeWindow& window, const std::string& senderUrl,
 
   // Every page may signal that it loaded, local or not.
   if (payload.cmd == kPageLoadCommand) {
-    documents_->started(window.label());
+    if (!documents_->started(window)) return;
     if (routes_.documentStarted) routes_.documentStarted(window.label());
     if (auto url = pageLoadUrl(payload.args)) {
       for (const auto& hook : routes_.pageLoadHooks) hook(window.label(), *url);
@@ -71,8 +72,7 @@ void BridgeReceiver::receive(NativeWindow& window, const std::string& senderUrl,
     return;
   }
 
-  PostingDocument posting;
-  if (reply) posting = {std::move(reply), documents_, documents_->current(window.label())};
+  PostingDocument posting{std::move(reply), documents_, window.shownDocument().number};
   CommandCall call{window.label(), std::move(payload.cmd), std::move(payload.args),
                    ReplyTarget(runner_, window.label(), payload.callback, payload.error, std::move(posting))};
 

@@ -22,7 +22,8 @@ struct BridgeRoutes {
   std::function<void(std::string module, CommandCall)> builtIns;
   std::vector<std::function<void(const std::string& label, const std::string& url)>> pageLoadHooks;
   // A new document announced itself in the window (its page-load signal),
-  // counted before this is called.
+  // counted before this is called. A signal repeated by the same document
+  // starts nothing and calls nothing.
   std::function<void(const std::string& label)> documentStarted;
 };
 
@@ -31,9 +32,10 @@ struct BridgeRoutes {
 class BridgeReceiver {
  public:
   // `documents` is where the page-load signals are counted (shared with
-  // whoever needs to know a window's current document).
+  // whoever needs to know a window's current document); by default a count
+  // of the receiver's own.
   BridgeReceiver(Url contentBase, std::vector<RemoteAccessRule> remoteAccess, std::shared_ptr<ScriptRunner> runner,
-                 BridgeRoutes routes, std::shared_ptr<DocumentCounts> documents = std::make_shared<DocumentCounts>());
+                 BridgeRoutes routes, std::shared_ptr<DocumentCounts> documents = nullptr);
 
   // `senderUrl` is the address of the document that posted `text`. A call
   // passes the origin check only when both that document and the one the

@@ -23,19 +23,30 @@ void ReplyTarget::reject(const nlohmann::ordered_json& value) && {
 void ReplyTarget::answer(std::uint64_t id, const nlohmann::ordered_json& value) {
   auto runner = std::move(runner_);
   runner_.reset();
-  if (!posting_.reply) {
+  if (!posting_.counts) {
     runner->runScript(label_, buildReplyScript(id, value));
+    return;
+  }
+  if (!posting_.reply) {
+    runner->withWindow(label_, [posting = std::move(posting_), script = buildReplyScript(id, value)](
+                                   NativeWindow& window) {
+      if (posting.isShownIn(window)) {
+        (void)window.evaluateScript(script);
+      } else if (posting.counts->showsLocalDocument(window)) {
+        (void)window.evaluateScript(posting.counts->onlyInLocalDocument(script));
+      }
+    });
     return;
   }
   // Written once, as the answer text; the script for a document that has
   // gone is made from it.
-  runner->withWindow(label_, [posting = std::move(posting_), label = label_,
-                              answer = buildAnswerText(id, value)](NativeWindow& window) {
-    if (posting.counts->current(label) == posting.document) {
-      posting.reply->send(answer);
-      return;
+  runner->withWindow(label_, [posting = std::move(posting_), answer = buildAnswerText(id, value)](
+                                 NativeWindow& window) {
+    if (posting.isShownIn(window) && posting.reply->send(answer) == MessageReply::Delivery::Sent) return;
+    if (!posting.counts->showsLocalDocument(window)) return;
+    if (auto script = replyScriptForAnswer(answer)) {
+      (void)window.evaluateScript(posting.counts->onlyInLocalDocument(*script));
     }
-    if (auto script = replyScriptForAnswer(answer)) (void)window.evaluateScript(*script);
   });
 }
 

@@ -12,15 +12,24 @@
 
 namespace qovin {
 
-// The posting document's own way back, where the engine offers one. An
-// answer goes back through its message's own reply only while the document
-// that posted the message is still the window's: one meant for a document
-// that has gone is run as a script in the next one, as every answer once
-// was, where it finds no callback and warns.
+// The document that posted a call, and its own way back where the engine
+// offers one. An answer goes to that document while it is still the
+// window's: through the message's own reply, else as a script. One meant
+// for a document that has gone runs as a script in the document shown, as
+// every answer once did (it finds no callback there and warns), but only
+// when that document is local: nothing of the host goes into another site.
+// Without `counts` (a target made outside the receiver) answers are scripts
+// in whatever the window shows.
 struct PostingDocument {
   std::shared_ptr<MessageReply> reply;  // null: answers are scripts
   std::shared_ptr<const DocumentCounts> counts;
-  DocumentNumber document = 0;  // counts->current(label) when the call arrived
+  std::uint64_t shown = 0;  // the window's shownDocument().number when the call arrived
+
+  // Main thread: whether the window still shows the document that posted.
+  // The engine's own count decides, not the page-load signals: a document
+  // may call before its signal (the notification query does), and a
+  // document's signal may still be on its way after the engine committed it.
+  [[nodiscard]] bool isShownIn(const NativeWindow& window) const { return window.shownDocument().number == shown; }
 };
 
 // Where a call's one answer goes: the window and the page's two callback

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "window/app_config.h"
+#include "config/app_config.h"
 #include "base/result.h"
 #include "base/url.h"
 #include "window/window_table.h"

@@ -11,9 +11,17 @@ namespace qovin {
 // channel tells the page there is nothing to hand on.
 class MessageReply {
  public:
+  enum class Delivery {
+    Sent,
+    // The view has committed another document since the message came, or is
+    // on its way to one: the engine might settle a promise no one holds any
+    // more, so nothing was sent and the answer is the caller's to place.
+    DocumentGone,
+  };
+
   virtual ~MessageReply() = default;
   // Sends `answer` to the posting document, at most once.
-  virtual void send(const std::string& answer) = 0;
+  [[nodiscard]] virtual Delivery send(const std::string& answer) = 0;
 };
 
 }  // namespace qovin

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "window/app_config.h"
+#include "config/app_config.h"
 #include "base/result.h"
 #include "window/window_types.h"
 
@@ -45,8 +45,11 @@ class NativeWindow {
   virtual Result<std::vector<MonitorInfo>> availableMonitors() const = 0;
   virtual Result<Theme> theme() const = 0;
 
-  // The web view's current document address, read now.
+  // The web view's current address, read now. While a navigation is under
+  // way it may already name the next document.
   virtual Result<std::string> currentUrl() const = 0;
+  // The document the web view has committed and shows.
+  [[nodiscard]] virtual ShownDocument shownDocument() const = 0;
 
   // Runs `script` in the current document; its result is ignored. An error
   // means the web view is gone.

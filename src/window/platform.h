@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "window/app_config.h"
+#include "config/app_config.h"
 #include "base/result.h"
 #include "base/url.h"
 #include "window/message_reply.h"

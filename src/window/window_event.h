@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "window/app_config.h"
+#include "config/app_config.h"
 #include "window/window_types.h"
 
 namespace qovin {

@@ -2,8 +2,9 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
+
+#include "base/rgba_image.h"
 
 namespace qovin {
 
@@ -20,21 +21,22 @@ struct PhysicalSize {
   bool operator==(const PhysicalSize&) const = default;
 };
 
+// The document a web view shows: the engine's count of the documents it has
+// committed in that view (a reload or a navigation commits a new one; a page
+// restored from the engine's back/forward cache would not, which is why that
+// cache is kept off), and the committed document's address ("" before the
+// first commit).
+struct ShownDocument {
+  std::uint64_t number = 0;
+  std::string url;
+};
+
 struct MonitorInfo {
   std::optional<std::string> name;
   PhysicalSize size;
   PhysicalPosition position;  // top-left corner on the desktop
   double scaleFactor = 1.0;
   bool operator==(const MonitorInfo&) const = default;
-};
-
-// A view, not a copy: the pixels must live as long as the program (the
-// icon embedded in it). A 256 x 256 icon is 256 KiB, and each copy of it
-// stayed in the host's memory for the whole run.
-struct RgbaImage {
-  std::span<const std::uint8_t> pixels;  // straight RGBA, top row first
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
 };
 
 }  // namespace qovin

@@ -6,6 +6,11 @@
 // ordinary X drag-and-drop protocol to whatever window is under the point.
 //
 //   qovin-drag-source [--plain] --uri URI [--uri URI ...] --to X Y
+//   qovin-drag-source --click X Y
+//
+// The second form is a user's click: the real pointer goes to the screen
+// point and the first button is pressed and released there, so the page
+// sees a trusted click.
 //
 // Exit status 0 once the drag has ended (dropped or refused alike), 2 when no
 // drag started or ended within the time allowed, 64 on wrong arguments.
@@ -105,6 +110,15 @@ gboolean onTimeout(gpointer) {
 
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
+  if (argc == 4 && std::string(argv[1]) == "--click") {
+    movePointer(std::atoi(argv[2]), std::atoi(argv[3]));
+    g_usleep(100 * 1000);  // the window under the point sees the pointer enter first
+    button(true);
+    g_usleep(50 * 1000);
+    button(false);
+    XSync(display(), False);
+    return 0;
+  }
   Drag drag;
   bool haveTarget = false;
   for (int i = 1; i < argc; ++i) {

@@ -271,6 +271,11 @@ class Session:
                 result.append(source.read())
         return sorted(result)
 
+    def helper_env(self):
+        # The drag and click helper is a test tool: in a sanitized build, what
+        # GTK keeps until exit is not ours to report.
+        return dict(self.env, ASAN_OPTIONS="detect_leaks=0") if self.sanitized else self.env
+
     def wmctrl(self, *args):
         return subprocess.run(["wmctrl", *args], env=self.env).returncode == 0
 
@@ -372,18 +377,72 @@ def check_foreign_document_gets_no_window_events(session):
         finish(program, 0)
 
 
+def click_window_centre(session):
+    x, y = window_centre(session)
+    result = subprocess.run([session.drag_source, "--click", str(x), str(y)], env=session.helper_env(),
+                            capture_output=True, text=True, timeout=30)
+    assert result.returncode == 0, f"the click helper failed: {result}"
+
+
 def check_mail_and_phone_links_go_to_the_desktop(session):
     program = session.open("links.html")
     try:
+        step = 0
+        while True:
+            ready = session.wait_report("link-ready", 30, lambda r, s=step: r.get("step") == s)
+            if not ready:
+                break
+            click_window_centre(session)
+            step += 1
+        assert step == 5, f"the page offered {step} links to click: {session.read_reports()}"
         done = session.wait_report("links-done")
         assert done and done["stillHere"].endswith("/"), done
+        # The user's clicks on a mail link and on a phone link in a shadow
+        # root; not a script's click, a cancelled click, an address outside
+        # the scope, another scheme or a frame's own navigation.
         expected = ["mailto:someone@example.com", "tel:5550100"]
         wait_until(lambda: len(session.records_seen()) >= 2, 10)
-        # Nothing else may follow: an ftp or out-of-scope launch comes late.
+        # Nothing else may follow: a wrong launch may come late.
         assert_stays(lambda: unless_equal(session.records_seen(), expected), "the desktop was handed")
     finally:
         session.wmctrl("-c", "QOVIN")
         finish(program)
+
+
+def check_going_back_shows_a_new_document_whose_listeners_decide_the_close(session):
+    program = session.open("history-a.html")
+    try:
+        first = session.wait_report("a-listening", 30, lambda r: r.get("visit") == "first")
+        assert first, f"page A never listened: {session.read_reports()}"
+        assert session.wait_report("b-listening", 30), f"page B never listened: {session.read_reports()}"
+        back = session.wait_report("a-listening", 30, lambda r: r.get("visit") == "back")
+        restored = [r for r in session.read_reports() if r["kind"] == "restored"]
+        assert back and not restored, f"going back did not load A afresh (restored: {restored})"
+        session.wmctrl("-c", "QOVIN")
+        released = session.wait_report("released", 10)
+        assert released and released["documentId"] == back["documentId"], \
+            f"the close request did not reach the document shown: {session.read_reports()}"
+        assert not [r for r in session.read_reports() if r["kind"] == "close-heard-by-b"], "B heard the close"
+        assert program.poll() is None, f"the window closed although A held it (status {program.poll()})"
+        session.wmctrl("-c", "QOVIN")
+        status = finish(program)
+        assert status == 0, f"exit status {status}: a listener of a document no longer shown held the window"
+    finally:
+        finish(program, 0)
+
+
+def check_answers_never_run_in_a_foreign_document(session):
+    program = session.open("answers-foreign.html")
+    try:
+        assert session.wait_report("calling", 30), f"the page never called: {session.read_reports()}"
+        assert session.wait_report("foreign-done", 30), f"the other origin never loaded: {session.read_reports()}"
+        leaked = [r for r in session.read_reports() if r["kind"] == "leaked"]
+        assert not leaked, f"answers of the app's page ran in the other origin's document: {leaked[:3]}"
+        session.wmctrl("-c", "QOVIN")
+        status = finish(program)
+        assert status == 0, f"exit status {status} after the close request"
+    finally:
+        finish(program, 0)
 
 
 def check_other_origin_is_refused_but_may_signal_load(session):
@@ -462,10 +521,7 @@ def drag_onto_window(session, *args):
     session.wmctrl("-r", "QOVIN", "-e", "0,300,60,-1,-1")
     wait_until(lambda: window_centre(session)[0] > 300 + 400, 5)
     x, y = window_centre(session)
-    # The helper is a test tool: in a sanitized build, what GTK keeps until
-    # exit is not ours to report.
-    env = dict(session.env, ASAN_OPTIONS="detect_leaks=0") if session.sanitized else session.env
-    result = subprocess.run([session.drag_source, *args, "--to", str(x), str(y)], env=env,
+    result = subprocess.run([session.drag_source, *args, "--to", str(x), str(y)], env=session.helper_env(),
                             capture_output=True, text=True, timeout=60)
     assert result.returncode == 0, f"the drag did not end: {result}"
 
@@ -536,7 +592,9 @@ CHECKS = [
     check_page_closes_after_navigation,
     check_mail_and_phone_links_go_to_the_desktop,
     check_reload_ends_a_held_close,
+    check_going_back_shows_a_new_document_whose_listeners_decide_the_close,
     check_foreign_document_gets_no_window_events,
+    check_answers_never_run_in_a_foreign_document,
     check_blank_link_goes_to_the_desktop,
     check_other_origin_is_refused_but_may_signal_load,
     check_cookie_and_storage_survive_a_restart,

@@ -1,5 +1,7 @@
 #include "fake/app_fixture.h"
 
+#include "app/build_app_context.h"
+
 namespace qovin::fake {
 
 AppFixture::AppFixture() {
@@ -7,7 +9,14 @@ AppFixture::AppFixture() {
   EXPECT_TRUE(context.ok());
   auto app = Application::start(platform_, std::move(context).value());
   EXPECT_TRUE(app.ok()) << (app.ok() ? "" : app.error().describe());
-  if (app.ok()) app_ = std::move(app).value();
+  if (!app.ok()) return;
+  app_ = std::move(app).value();
+  // The page's first document announces itself before anything else, as
+  // every document does.
+  app_->onPageMessage("main", mainWindow().state().currentUrl,
+                      R"({"cmd":"__initialized","url":")" + std::string(kBase) + R"(","callback":1,"error":2})");
+  platform_.settle();
+  mainWindow().clearScripts();
 }
 
 FakeWindow& AppFixture::mainWindow() { return static_cast<FakeWindow&>(*app_->windows().find("main")); }

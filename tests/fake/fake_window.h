@@ -31,6 +31,11 @@ struct WindowState {
   std::optional<std::size_t> currentMonitor = 0;  // index into monitors
   Theme theme = Theme::Light;
   std::string currentUrl;
+  // The document the view has committed: the engine's number for it, and
+  // its address when that differs from currentUrl (a navigation under way
+  // whose document has not committed yet).
+  std::uint64_t document = 1;
+  std::optional<std::string> committedUrl;
   // When set, every query fails with this text, as a window in the middle
   // of being destroyed would.
   std::optional<std::string> failure;
@@ -47,6 +52,14 @@ class FakeWindow : public NativeWindow {
   WindowState& state() { return state_; }
   const std::vector<std::string>& scripts() const { return scripts_; }
   void clearScripts() { scripts_.clear(); }
+  // The view commits a new document at `url` (a reload when it is the same
+  // address), as the engine does before that document's scripts run.
+  void commitDocument(const std::string& url) {
+    state_.currentUrl = url;
+    state_.committedUrl.reset();
+    ++state_.document;
+  }
+  void commitDocument() { commitDocument(state_.currentUrl); }
   bool destroyed() const { return destroyed_; }
 
   Result<double> scaleFactor() const override { return answer(state_.scaleFactor); }
@@ -70,6 +83,9 @@ class FakeWindow : public NativeWindow {
   Result<std::vector<MonitorInfo>> availableMonitors() const override { return answer(state_.monitors); }
   Result<Theme> theme() const override { return answer(state_.theme); }
   Result<std::string> currentUrl() const override { return state_.currentUrl; }
+  ShownDocument shownDocument() const override {
+    return {state_.document, state_.committedUrl.value_or(state_.currentUrl)};
+  }
   Status evaluateScript(const std::string& script) override;
   void destroy() override { destroyed_ = true; }
 

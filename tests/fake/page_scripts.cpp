@@ -2,7 +2,16 @@
 
 namespace qovin::fake {
 
-std::optional<PageReply> readReplyScript(const std::string& script) {
+std::optional<PageReply> readReplyScript(const std::string& guardedScript) {
+  // A reply for a document that has gone runs only in a local document; the
+  // reply inside that guard is read the same way.
+  static const std::string kGuard = "if(location.origin===";
+  std::string script = guardedScript;
+  if (script.rfind(kGuard, 0) == 0) {
+    const auto open = script.find('{');
+    if (open == std::string::npos || script.back() != '}') return std::nullopt;
+    script = script.substr(open + 1, script.size() - open - 2);
+  }
   static const std::string kHead = "(function(){var cb=window[\"_";
   static const std::string kCall = "\"];if(cb){cb(";
   static const std::string kTail = ")}else{console.warn(";

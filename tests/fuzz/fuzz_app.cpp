@@ -1,5 +1,6 @@
 #include "fuzz_app.h"
 
+#include "app/build_app_context.h"
 #include "fake/fake_window.h"
 #include "fake/page_scripts.h"
 

@@ -32,34 +32,80 @@ function CustomEvent(type, init) {
   this.defaultPrevented = false;
 }
 CustomEvent.prototype.preventDefault = function () { this.defaultPrevented = true; };
+// Adding the same listener twice adds it once, as the DOM does.
+function addListener(type, listener) {
+  var list = (listeners[type] = listeners[type] || []);
+  if (list.indexOf(listener) < 0) list.push(listener);
+}
 var document = {
-  addEventListener: function (type, listener) { (listeners[type] = listeners[type] || []).push(listener); },
+  addEventListener: addListener,
   dispatchEvent: function (event) {
-    (listeners[event.type] || []).forEach(function (listener) { listener(event); });
+    (listeners[event.type] || []).slice().forEach(function (listener) { listener(event); });
     return !event.defaultPrevented;
   },
 };
+// document.open(): every listener of the document and the window goes, of
+// both worlds; observers of the document's children hear of it.
+var observers = [];
+function MutationObserver(callback) { this.callback = callback; }
+MutationObserver.prototype.observe = function (target, options) {
+  if (target === document && options && options.childList) observers.push(this.callback);
+};
+function openDocument() { listeners = {}; }
+function noticeReplacement() { observers.forEach(function (callback) { callback([]); }); }
+var timers = [];
+function setTimeout(callback) { timers.push(callback); }
+function runTimers() {
+  var due = timers;
+  timers = [];
+  due.forEach(function (callback) { callback(); });
+}
 // The host's answer to the next text, as the engine's reply settles the
 // relay's promise with it; `answers` keeps what the relay hands on.
 var nextAnswer;
 var answers = [];
-var window = { webkit: { messageHandlers: {
+var window = { addEventListener: addListener, webkit: { messageHandlers: {
   qovinText: { postMessage: function (value) { posted.push(value); return Promise.resolve(nextAnswer); } },
   qovinClose: { postMessage: function () {} },
   qovinLink: { postMessage: function (value) { links.push(value); } },
 } } };
 var links = [];
-// An element chain for clicks: each node knows its parent and which
-// selector it matches, as the DOM's do.
-function element(tag, parent, href) {
-  return { parentElement: parent, href: href, matches: function (s) { return s === tag; } };
+// An element chain for clicks: each node knows its parent (in the composed
+// tree: `inShadowRoot` puts it in a shadow root of its parent, where its
+// parentElement is null) and the selectors it matches, as the DOM's do.
+function element(tag, parent, href, inShadowRoot) {
+  return {
+    parentElement: inShadowRoot ? null : parent,
+    composedParent: parent,
+    href: href,
+    matches: function (selectors) {
+      return href !== undefined && selectors.split(', ').indexOf(tag + '[href]') >= 0;
+    },
+  };
 }
-function click(target) {
+// A click on `target`: `how` is 'user' (a trusted click the page lets go
+// ahead), 'script' (a.click() and the like) or 'prevented' (the page's own
+// listener, which runs after the host's, cancels it). What the relay
+// reports once the click's dispatch is over.
+function click(target, how) {
   links = [];
-  (listeners.click || []).forEach(function (listener) { listener({ target: target }); });
+  var event = {
+    target: target,
+    isTrusted: how !== 'script',
+    defaultPrevented: false,
+    composedPath: function () {
+      var path = [];
+      for (var node = target; node; node = node.composedParent) path.push(node);
+      return path;
+    },
+  };
+  (listeners.click || []).forEach(function (listener) { listener(event); });
+  if (how === 'prevented') event.defaultPrevented = true;
+  runTimers();
   return JSON.stringify(links);
 }
-document.addEventListener('__qovin_answer__', function (event) { answers.push(event.detail); });
+function hearAnswers(event) { answers.push(event.detail); }
+document.addEventListener('__qovin_answer__', hearAnswers);
 // The page's world: the page-side post function, and what the host's
 // answers do there.
 var console = { warn: function (text) { warnings.push(String(text)); } };
@@ -148,6 +194,10 @@ TEST_F(RelayScriptTest, OnlyTheRelaysOwnFormIsRead) {
   const auto relayed = readRelayedText(evaluate("['https://localhost/app', 'text']").get());
   ASSERT_TRUE(relayed.has_value());
   EXPECT_EQ(relayed->text, "text");
+  // The web view layer's mouse texts end in the relay: nothing is posted.
+  for (const char* layerText : {"'__WEBVIEW_MOUSE_MOVE__'", "'__WEBVIEW_LEFT_MOUSE_DOWN__'"}) {
+    EXPECT_FALSE(relay(layerText).has_value()) << layerText;
+  }
 }
 
 TEST_F(RelayScriptTest, ClicksOnMailAndPhoneLinksAreReportedWithTheDocument) {
@@ -156,15 +206,22 @@ TEST_F(RelayScriptTest, ClicksOnMailAndPhoneLinksAreReportedWithTheDocument) {
     const char* reported;
   };
   const Case cases[] = {
-      {"element('a', null, 'mailto:ann@example.com')", R"([["https://localhost/app","mailto:ann@example.com"]])"},
-      {"element('a', null, 'TEL:5550100')", R"([["https://localhost/app","TEL:5550100"]])"},
+      {"element('a', null, 'mailto:ann@example.com'), 'user'", R"([["https://localhost/app","mailto:ann@example.com"]])"},
+      {"element('area', null, 'tel:5550100'), 'user'", R"([["https://localhost/app","tel:5550100"]])"},
+      // A link inside a shadow root: not its parentElement, but on the path.
+      {"element('span', element('a', element('div', null, undefined), 'tel:2', true), undefined, true), 'user'",
+       R"([["https://localhost/app","tel:2"]])"},
+      // Only the user's own clicks, and only those the page let go ahead.
+      {"element('a', null, 'mailto:ann@example.com'), 'script'", "[]"},
+      {"element('a', null, 'mailto:ann@example.com'), 'prevented'", "[]"},
+      {"element('a', null, 'TEL:5550100'), 'user'", R"([["https://localhost/app","TEL:5550100"]])"},
       // The click lands on something inside the link.
-      {"element('span', element('a', null, 'tel:1'), undefined)", R"([["https://localhost/app","tel:1"]])"},
+      {"element('span', element('a', null, 'tel:1'), undefined), 'user'", R"([["https://localhost/app","tel:1"]])"},
       // Web links and clicks outside any link are not the host's business;
       // the walk stops at the first link.
-      {"element('a', null, 'https://example.com/')", "[]"},
-      {"element('div', null, undefined)", "[]"},
-      {"element('a', element('a', null, 'mailto:outer@example.com'), 'https://inner.example/')", "[]"},
+      {"element('a', null, 'https://example.com/'), 'user'", "[]"},
+      {"element('div', null, undefined), 'user'", "[]"},
+      {"element('a', element('a', null, 'mailto:outer@example.com'), 'https://inner.example/'), 'user'", "[]"},
   };
   for (const auto& c : cases) {
     const auto posted = evaluate(std::string("click(") + c.target + ")");
@@ -235,6 +292,23 @@ TEST_F(RelayScriptTest, APagesTextComesBackToItsCallback) {
   // Events the page made up itself in another form are ignored.
   evaluate("callback('9'); answerEvent(9); answerEvent('9'); answerEvent(' 9'); answerEvent('9 {');");
   EXPECT_EQ(takeGString(jsc_value_to_string(evaluate("outcome()").get())), R"({"calls":[],"warnings":[]})");
+}
+
+// document.open() erases every listener of both worlds; a call the page
+// makes before the engine tells the observers waits, and then goes out and
+// is answered as before. So do the texts and clicks after it.
+TEST_F(RelayScriptTest, TheBridgeKeepsWorkingAfterThePageReplacesItsDocument) {
+  evaluate("outcome(); openDocument();");
+  evaluate(R"(callback('9'); nextAnswer = '9 1'; pagePost('{"cmd":"greet"}');)");
+  EXPECT_EQ(takeGString(jsc_value_to_string(evaluate("outcome()").get())), R"({"calls":[],"warnings":[]})");
+  evaluate("noticeReplacement(); document.addEventListener('__qovin_answer__', hearAnswers);");
+  EXPECT_EQ(takeGString(jsc_value_to_string(evaluate("outcome()").get())),
+            R"({"calls":["1"],"warnings":[]})");
+  evaluate(R"(callback('9'); nextAnswer = '9 2'; pagePost('{"cmd":"greet"}');)");
+  EXPECT_EQ(takeGString(jsc_value_to_string(evaluate("outcome()").get())),
+            R"({"calls":["2"],"warnings":[]})");
+  EXPECT_EQ(takeGString(jsc_value_to_string(evaluate("click(element('a', null, 'tel:3'), 'user')").get())),
+            R"([["https://localhost/app","tel:3"]])");
 }
 
 }  // namespace

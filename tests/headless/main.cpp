@@ -5,7 +5,7 @@
 #include <string>
 #include <thread>
 
-#include "app/app_context.h"
+#include "app/build_app_context.h"
 #include "app/application.h"
 #include "app/content_url.h"
 #include "headless/headless_platform.h"
@@ -29,10 +29,14 @@ Input:
   {"window": "main", "query": "scripts"}
       answers {"window": "main", "scripts": [...]}, the list --print-scripts
       prints, as this run installs it.
-  {"window": "main", "url": "<current URL>", "sender": "<URL>", "text": "<text the page posted>"}
+  {"window": "main", "url": "<current URL>", "sender": "<URL>", "document": N, "text": "<text the page posted>"}
       delivers a page text; the window shows <current URL> from now on
       ("url" is optional). "sender", also optional, is the address of the
       document that posted the text; without it, the current URL.
+      "document", also optional, is the engine's number of the document the
+      window shows (it counts the documents the view has committed; the
+      window starts at 1). The host counts a page-load signal only from a
+      document it has not counted one from.
   {"window": "main", "event": "<name>", ...} raises a window event:
       "resized" with "width", "height"; "moved" with "x", "y";
       "close-requested"; "focused" with "focused" (true or false);
@@ -103,6 +107,7 @@ void handleLine(qovin::Application& app, LineWriter& out, const std::string& tex
     }
     if (line.contains("text")) {
       if (line.contains("url")) window->state().currentUrl = line["url"].get<std::string>();
+      if (line.contains("document")) window->state().document = line["document"].get<std::uint64_t>();
       // The posting document is the one shown unless the line names another.
       const std::string sender = line.contains("sender") ? line["sender"].get<std::string>() : window->state().currentUrl;
       app.onPageMessage(label, sender, line["text"].get<std::string>());

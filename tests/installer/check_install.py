@@ -28,7 +28,7 @@ UNINSTALL_KEY = r"Software\Microsoft\Windows\CurrentVersion\Uninstall" + "\\"
 
 
 def app_identifier():
-    text = open(os.path.join(pe_check.ROOT, "src", "app", "app_context.h"), encoding="utf-8").read()
+    text = open(os.path.join(pe_check.ROOT, "src", "config", "app_context.h"), encoding="utf-8").read()
     return re.search(r'kAppIdentifier = "([^"]+)"', text).group(1)
 
 

@@ -357,3 +357,25 @@ test('the web view layer posts left presses and moves natively', async () => {
   await session.assertClean();
   await session.close();
 });
+
+test('a document the browser restores from its back/forward cache is loaded afresh', async () => {
+  // The host keeps the engine's cache off; should a page be restored from it
+  // all the same, it would send no page-load signal while the host still held
+  // what the next document registered. The page-side scripts reload it, so a
+  // new document signals. The page marks a restore itself, to show that the
+  // browser really restored it.
+  const marking = '<!doctype html><title>app</title><script>addEventListener("pageshow", (e) => {' +
+    ' if (e.persisted) sessionStorage.setItem("restored", "1"); });</script><body><p>app</p></body>';
+  const session = await Session.open(browser(), { pages: { '/': marking, '/next': PAGE } });
+  await session.goto('/');
+  await session.until(() => session.documents.size === 1, 'the first document');
+  await session.goto('/next');
+  await session.until(() => session.documents.size === 2, 'the second document');
+  await session.page.goBack();
+  await session.until(() => session.documents.size === 3, 'a new document after going back');
+  const restored = await session.page.evaluate(() => sessionStorage.getItem('restored'));
+  assert.equal(restored, '1', 'the browser loaded the page anew by itself: the restore was not exercised');
+  const signals = session.messages().filter((m) => m.cmd === '__initialized');
+  assert.equal(signals.length, 3);
+  await session.close();
+});

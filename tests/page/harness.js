@@ -26,6 +26,9 @@ function launchBrowser() {
   return chromium.launch({
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
     headless: true,
+    // The product's engine has a back/forward cache; Playwright turns it off
+    // by default, and the page-side scripts' answer to a restore is tested.
+    ignoreDefaultArgs: ['--disable-back-forward-cache'],
     args: [
       '--no-sandbox',
       '--disable-gpu',
@@ -80,10 +83,13 @@ class HostProcess {
 // their order. `install` delays the host's scripts to a later ready state,
 // for behaviours that must also work when installed late.
 function installInPage({ scripts, install }) {
+  // Which document posts, as the engine knows it: a document restored from
+  // the browser's back/forward cache keeps its key, a new one draws another.
+  const documentKey = String(Math.random()).slice(2);
   window.chrome = window.chrome || {};
   window.chrome.webview = {
     postMessage: function (text) {
-      window.__qovinTestNativePost(text);
+      window.__qovinTestNativePost(documentKey, text);
     },
   };
   const failures = [];
@@ -128,7 +134,9 @@ class Session {
         return route.fulfill({ contentType: 'text/html; charset=utf-8', body });
       });
     }
-    await page.exposeBinding('__qovinTestNativePost', (source, text) => session.onPost(source.frame.url(), text));
+    await page.exposeBinding('__qovinTestNativePost', (source, documentKey, text) =>
+      session.onPost(source.frame.url(), documentKey, text),
+    );
     await page.addInitScript(installInPage, { scripts, install });
     return session;
   }
@@ -139,6 +147,7 @@ class Session {
     this.page = page;
     this.scripts = scripts;
     this.posts = []; // every text posted natively, in order
+    this.documents = new Map(); // document key -> the engine's number for it, from 1
     this.held = null; // texts kept back from the host while holding
     this.scriptFailures = []; // host scripts that threw in the page
     this.console = [];
@@ -154,15 +163,19 @@ class Session {
   // Like WebView2, a text comes with the address of the document that posted
   // it; the host judges that and the address the window shows when the text
   // reaches it, which after a navigation is another document's.
-  onPost(sender, text) {
+  // A document is numbered when it first posts (its page-load signal comes
+  // first); the window shows the newest, whose number goes with each text
+  // as a backend reads it from the engine's commits.
+  onPost(sender, documentKey, text) {
     this.posts.push(text);
     if (MOUSE_TEXTS.has(text)) return;
+    if (!this.documents.has(documentKey)) this.documents.set(documentKey, this.documents.size + 1);
     if (this.held) this.held.push({ sender, text });
     else this.deliver(sender, text);
   }
 
   deliver(sender, text) {
-    this.host.send({ window: 'main', url: this.page.url(), sender, text });
+    this.host.send({ window: 'main', url: this.page.url(), sender, document: this.documents.size, text });
   }
 
   runInPage(script) {
@@ -210,8 +223,10 @@ class Session {
           ['reject', message.error],
         ]) {
           const head = '(function(){var cb=window["_' + id + '"];if(cb){cb(';
-          if (line.script.startsWith(head)) {
-            const rest = line.script.slice(head.length);
+          // An answer for a document that has gone runs only in a local one.
+          const script = line.script.replace(/^if\(location\.origin==="[^"]*"\)\{([^]*)\}$/, '$1');
+          if (script.startsWith(head)) {
+            const rest = script.slice(head.length);
             return { outcome, value: JSON.parse(rest.slice(0, rest.lastIndexOf(')}else{console.warn('))) };
           }
         }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/app_context.h"
+#include "app/build_app_context.h"
 #include "app/content_url.h"
 
 namespace qovin {

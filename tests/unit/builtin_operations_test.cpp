@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/build_app_context.h"
 #include "fake/app_fixture.h"
 
 namespace qovin {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_context.h"
+#include "config/app_context.h"
 #include "fake/temp_folder.h"
 #include "window/content_address.h"
 

@@ -37,9 +37,11 @@ class EventChannelTest : public fake::AppFixture {
                                     R"(,"eventId":)" + std::to_string(id) + "}");
   }
 
+  // The delivery script, made to run only in a document of the app's origin.
   std::string delivery(const std::string& event, const std::string& payload) {
-    return "(function () { const fn = window['" + app_->eventPageNames().deliveryFunction +
-           "']; fn && fn({event: \"" + event + "\", windowLabel: \"main\", payload: " + payload + "}) })()";
+    return R"(if(location.origin==="https://app.example"){)"
+           "(function () { const fn = window['" + app_->eventPageNames().deliveryFunction +
+           "']; fn && fn({event: \"" + event + "\", windowLabel: \"main\", payload: " + payload + "}) })()}";
   }
 
   bool closeRequestKeepsOpen() {
@@ -103,8 +105,13 @@ TEST_F(EventChannelTest, ANewDocumentStartsWithAnEmptyHostTable) {
   listen("host://close-requested", R"("main")");
   listen("host://resize");
   ASSERT_TRUE(closeRequestKeepsOpen());
+  // A document that sends the signal again is still the same document: its
+  // store still holds the listeners, so the host's table must too.
+  EXPECT_TRUE(send(R"({"cmd":"__initialized","url":"https://app.example/","callback":3,"error":4})").empty());
+  EXPECT_TRUE(closeRequestKeepsOpen());
   // The reloaded page cannot know the old identifiers to unlisten them; its
   // page-load signal ends what the old document registered.
+  mainWindow().commitDocument();
   EXPECT_TRUE(send(R"({"cmd":"__initialized","url":"https://app.example/","callback":3,"error":4})").empty());
   EXPECT_FALSE(closeRequestKeepsOpen());
   EXPECT_TRUE(raise(we::Resized{{5, 5}}).empty());
@@ -119,6 +126,7 @@ TEST_F(EventChannelTest, AListenOfTheOldDocumentThatLandsAfterTheNewOneStartedRe
   app_->onPageMessage(
       "main", kBase,
       R"({"cmd":"host","__hostModule":"Event","message":{"cmd":"listen","event":"host://close-requested","windowLabel":"main","handler":1},"callback":1,"error":2})");
+  mainWindow().commitDocument();
   app_->onPageMessage("main", kBase, R"({"cmd":"__initialized","url":"https://app.example/","callback":3,"error":4})");
   mainWindow().clearScripts();
   platform_.settle();
@@ -132,14 +140,37 @@ TEST_F(EventChannelTest, AListenOfTheOldDocumentThatLandsAfterTheNewOneStartedRe
 TEST_F(EventChannelTest, NothingIsDeliveredIntoADocumentThatIsNotLocal) {
   listen("host://resize");
   listen("host://file-drop");
-  // An ordinary link took the window to another site, whose scripts may run
-  // before its page-load signal arrives.
-  mainWindow().state().currentUrl = "https://evil.example/";
-  EXPECT_TRUE(raise(we::Resized{{5, 5}}).empty());
-  EXPECT_TRUE(raise(we::FileDropped{{"/home/ann/secret.txt"}}).empty());
-  // Back on a local address the same table delivers again.
-  mainWindow().state().currentUrl = "https://app.example/other";
-  EXPECT_EQ(raise(we::Resized{{5, 5}}).size(), 1u);
+  // The document the engine has committed decides, not the address the view
+  // is on its way to: an ordinary link took the window to another site,
+  // whose scripts may run before its page-load signal arrives; and on the
+  // way back from it, the foreign document still shows until the local one
+  // commits.
+  const struct {
+    const char* currentUrl;
+    const char* committedUrl;
+    bool delivered;
+  } cases[] = {
+      {"https://evil.example/", "https://evil.example/", false},
+      {"https://app.example/other", "https://evil.example/", false},
+      {"https://evil.example/", "https://app.example/other", true},
+      {"https://app.example/other", "https://app.example/other", true},
+  };
+  for (const auto& c : cases) {
+    mainWindow().state().currentUrl = c.currentUrl;
+    mainWindow().state().committedUrl = c.committedUrl;
+    EXPECT_EQ(raise(we::Resized{{5, 5}}).size(), c.delivered ? 1u : 0u) << c.currentUrl << " " << c.committedUrl;
+    EXPECT_EQ(raise(we::FileDropped{{"/home/ann/secret.txt"}}).size(), c.delivered ? 1u : 0u) << c.committedUrl;
+  }
+  // Nor do events a page emits, to every window or to this one by label;
+  // the calling page still gets its answer.
+  mainWindow().state().currentUrl = kBase;
+  mainWindow().state().committedUrl = "https://evil.example/";
+  for (const char* target : {"", R"(,"windowLabel":"main")"}) {
+    const auto scripts = send(R"({"cmd":"host","__hostModule":"Event","message":{"cmd":"emit","event":"e")" +
+                              std::string(target) + R"(},"callback":1,"error":2})");
+    ASSERT_EQ(scripts.size(), 1u) << target;
+    EXPECT_EQ(fake::readReplyScript(scripts[0])->callbackId, 1u) << target;
+  }
 }
 
 TEST_F(EventChannelTest, UnlistenRemovesThePageRecordUnderTheGivenName) {
@@ -222,7 +253,7 @@ class EventChannelThreadsTest : public ::testing::Test {
   EventChannelThreadsTest()
       : table_(std::make_shared<WindowTable>(platform_)),
         channel_(table_, EventPageNames::draw().value(), std::make_shared<FsScope>(std::vector<std::string>{}),
-                 *Url::parse(kBase), std::make_shared<DocumentCounts>()) {
+                 std::make_shared<DocumentCounts>(*Url::parse(kBase))) {
     openMain();
   }
 

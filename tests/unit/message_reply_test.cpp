@@ -23,6 +23,8 @@ struct ReplyLog {
   bool onMainThread = false;
   std::size_t scriptsBefore = 0;
   bool dropped = false;
+  // What the engine says of the posting document when the answer comes.
+  MessageReply::Delivery delivery = MessageReply::Delivery::Sent;
 };
 
 class RecordingReply : public MessageReply {
@@ -30,11 +32,13 @@ class RecordingReply : public MessageReply {
   RecordingReply(std::shared_ptr<ReplyLog> log, fake::FakeWindow& window, std::thread::id mainThread)
       : log_(std::move(log)), window_(window), mainThread_(mainThread) {}
   ~RecordingReply() override { log_->dropped = true; }
-  void send(const std::string& answer) override {
+  Delivery send(const std::string& answer) override {
     log_->answer = answer;
     ++log_->sends;
     log_->onMainThread = std::this_thread::get_id() == mainThread_;
     log_->scriptsBefore = window_.scripts().size();
+    if (log_->delivery != Delivery::Sent) log_->answer.reset();
+    return log_->delivery;
   }
 
  private:
@@ -46,8 +50,10 @@ class RecordingReply : public MessageReply {
 class MessageReplyTest : public fake::AppFixture {
  protected:
   // Posts `text` with a reply, without settling.
-  std::shared_ptr<ReplyLog> post(const std::string& text) {
+  std::shared_ptr<ReplyLog> post(const std::string& text,
+                                 MessageReply::Delivery delivery = MessageReply::Delivery::Sent) {
     auto log = std::make_shared<ReplyLog>();
+    log->delivery = delivery;
     app_->onPageMessageWithReply("main", mainWindow().state().currentUrl, text,
                                  std::make_unique<RecordingReply>(log, mainWindow(), std::this_thread::get_id()));
     return log;
@@ -115,6 +121,7 @@ TEST_F(MessageReplyTest, AnAnswerForADocumentThatHasGoneIsAScriptInTheNextOne) {
   // Answered on the pool, so the next document's signal arrives first.
   const auto pending =
       post(R"({"cmd":"host","__hostModule":"App","message":{"cmd":"getAppName"},"callback":21,"error":22})");
+  mainWindow().commitDocument();
   const auto signal = post(R"({"cmd":"__initialized","url":"https://app.example/","callback":1,"error":2})");
   const auto fresh = post(R"({"cmd":"greet","name":"Bo","callback":31,"error":32})");
   platform_.settle();
@@ -122,9 +129,50 @@ TEST_F(MessageReplyTest, AnAnswerForADocumentThatHasGoneIsAScriptInTheNextOne) {
   EXPECT_FALSE(pending->answer);
   EXPECT_TRUE(pending->dropped);
   ASSERT_EQ(mainWindow().scripts().size(), 1u);
-  EXPECT_EQ(mainWindow().scripts()[0], buildReplyScriptFromText(21, R"("QOVIN智能助手")"));
+  EXPECT_EQ(mainWindow().scripts()[0], R"(if(location.origin==="https://app.example"){)" +
+                                           buildReplyScriptFromText(21, R"("QOVIN智能助手")") + "}");
   // The new document's own calls go back through their replies.
   EXPECT_EQ(fresh->answer, R"(31 "Hello, Bo! You've been greeted from C++!")");
+}
+
+TEST_F(MessageReplyTest, AnAnswerTheEngineCannotPlaceIsAScriptInTheDocumentShown) {
+  // The view has moved on before the host's own count saw a new document
+  // (the engine's commit comes before the next page's signal).
+  mainWindow().clearScripts();
+  const auto log = post(R"({"cmd":"greet","name":"Ann","callback":41,"error":42})", MessageReply::Delivery::DocumentGone);
+  platform_.settle();
+  EXPECT_EQ(log->sends, 1);
+  EXPECT_FALSE(log->answer);
+  ASSERT_EQ(mainWindow().scripts().size(), 1u);
+  EXPECT_EQ(mainWindow().scripts()[0], R"(if(location.origin==="https://app.example"){)" +
+                                           buildReplyScriptFromText(41, R"("Hello, Ann! You've been greeted from C++!")") +
+                                           "}");
+}
+
+TEST_F(MessageReplyTest, AnAnswerForADocumentThatHasGoneIsDroppedWhenTheDocumentShownIsNotLocal) {
+  // The page followed a link to another site while its call was on the
+  // pool; whether or not that site's page-load signal came first, nothing
+  // of the answer may run there. Both ways back: the engine's reply, and
+  // the script of a backend that has none.
+  for (const bool withSignal : {false, true}) {
+    for (const bool withReply : {true, false}) {
+      mainWindow().commitDocument(kBase);
+      mainWindow().clearScripts();
+      const std::string call =
+          R"({"cmd":"host","__hostModule":"App","message":{"cmd":"getAppName"},"callback":21,"error":22})";
+      std::shared_ptr<ReplyLog> log;
+      if (withReply) {
+        log = post(call);
+      } else {
+        app_->onPageMessage("main", kBase, call);
+      }
+      mainWindow().commitDocument("https://evil.example/");
+      if (withSignal) app_->onPageMessage("main", "https://evil.example/", R"({"cmd":"__initialized","callback":1,"error":2})");
+      platform_.settle();
+      if (log) EXPECT_FALSE(log->answer) << withSignal;
+      EXPECT_TRUE(mainWindow().scripts().empty()) << "signal " << withSignal << " reply " << withReply;
+    }
+  }
 }
 
 TEST_F(MessageReplyTest, AnAnswerForAWindowThatHasGoneIsDropped) {

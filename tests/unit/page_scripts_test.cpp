@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_context.h"
+#include "app/build_app_context.h"
 #include "app/application.h"
 #include "fake/fake_platform.h"
 

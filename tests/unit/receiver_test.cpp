@@ -168,11 +168,19 @@ TEST_F(ReceiverTest, BothThePostingDocumentAndTheCurrentOneMustBeLocal) {
   }
 }
 
-TEST_F(ReceiverTest, EveryPageLoadSignalStartsANewDocument) {
-  window().state().currentUrl = "https://elsewhere.example/";
+TEST_F(ReceiverTest, APageLoadSignalStartsADocumentOncePerDocumentTheEngineCommitted) {
+  // Any page may signal, local or not.
+  window().commitDocument("https://elsewhere.example/");
   (void)send(R"({"cmd":"__initialized","url":"https://elsewhere.example/","callback":1,"error":2})");
+  EXPECT_EQ(documentStarts_, (std::vector<std::string>{"main"}));
+  // The same document again, with or without its fields: still one document.
   (void)send(R"({"cmd":"__initialized","callback":1,"error":2})");
+  (void)send(R"({"cmd":"__initialized","url":"https://elsewhere.example/","callback":1,"error":2})");
   (void)send(R"({"cmd":"greet","name":"A","callback":1,"error":2})");
+  EXPECT_EQ(documentStarts_, (std::vector<std::string>{"main"}));
+  // A reload commits a new document, whose signal starts it.
+  window().commitDocument();
+  (void)send(R"({"cmd":"__initialized","callback":1,"error":2})");
   EXPECT_EQ(documentStarts_, (std::vector<std::string>{"main", "main"}));
 }
 

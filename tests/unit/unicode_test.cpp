@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/app_context.h"
+#include "config/app_context.h"
 #include "base/regex.h"
 #include "base/unicode.h"
 

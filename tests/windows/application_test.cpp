@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app/application.h"
+#include "app/build_app_context.h"
 #include "bridge/event_scripts.h"
 #include "scripted_engine.h"
 #include "test_support.h"
@@ -127,8 +128,10 @@ TEST_F(ApplicationTest, APageCallIsAnsweredAndWindowEventsReachThePageUntilTheWi
       "{\"width\":" + std::to_string(client.right) + ",\"height\":" + std::to_string(client.bottom) + "}";
   ASSERT_TRUE(pumpUntil([&] { return !engine.executedScripts.empty(); }));
   scripts = takeScripts();
+  // Made to run only in a document of the app's origin.
   EXPECT_NE(std::find(scripts.begin(), scripts.end(),
-                      buildDeliveryScript(app->eventPageNames(), "\"host://resize\"", "\"main\"", size)),
+                      R"(if(location.origin==="https://app.ai-qovin.com"){)" +
+                          buildDeliveryScript(app->eventPageNames(), "\"host://resize\"", "\"main\"", size) + "}"),
             scripts.end())
       << ::testing::PrintToString(scripts);
 
@@ -168,6 +171,63 @@ TEST_F(ApplicationTest, AListenWhoseRecordCannotReachThePageIsRefusedAndRecordsN
   for (const auto& script : takeScripts()) EXPECT_EQ(script.find("host://resize"), std::string::npos) << script;
   PostMessageW(hwnd, WM_CLOSE, 0, 0);
   EXPECT_EQ(runLoop(), 0);
+  app.reset();
+  engine.settle();
+  EXPECT_EQ(engine.leaks(), std::vector<std::string>{});
+}
+
+// The identifier a listen answered, read from its reply script.
+std::string answeredId(const std::vector<std::string>& scripts, int callback) {
+  const std::string head = "(function(){var cb=window[\"_" + std::to_string(callback) + "\"];if(cb){cb(";
+  for (const auto& script : scripts) {
+    if (script.rfind(head, 0) == 0) return script.substr(head.size(), script.find(')', head.size()) - head.size());
+  }
+  return "";
+}
+
+// Page A holds the close, page B of the same site too, then the user goes
+// back: with the back/forward cache off that is a new document of A, which
+// listens again. The close request reaches the document shown and is held
+// by it alone; once it lets go, the next close ends the program with 0. A
+// page that repeats its page-load signal keeps its listeners.
+TEST_F(ApplicationTest, TheCloseFollowsTheDocumentShownThroughBackAndForth) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  engine.settle();
+  ASSERT_NE(engine.messages.get(), nullptr) << "the host never listened for page messages";
+  ASSERT_NE(engine.navigation.get(), nullptr) << "the host never saw navigations";
+  int callback = 100;
+  // One document: the engine navigates, the page signals and listens.
+  const auto showAndListen = [&](const std::wstring& page) -> std::string {
+    EXPECT_TRUE(engine.navigate(page));
+    EXPECT_EQ(engine.postWebMessage(LR"({"cmd":"__initialized","callback":1,"error":2})", page), S_OK);
+    callback += 2;
+    const std::wstring listen =
+        LR"({"cmd":"host","__hostModule":"Event","message":{"cmd":"listen","event":"host://close-requested","windowLabel":"main","handler":7},"callback":)" +
+        std::to_wstring(callback) + LR"(,"error":)" + std::to_wstring(callback + 1) + L"}";
+    EXPECT_EQ(engine.postWebMessage(listen, page), S_OK);
+    EXPECT_TRUE(pumpUntil([&] { return engine.executedScripts.size() >= 2; }));
+    return answeredId(takeScripts(), callback);
+  };
+  const std::wstring a = L"https://app.ai-qovin.com/a";
+  ASSERT_NE(showAndListen(a), "");
+  ASSERT_NE(showAndListen(L"https://app.ai-qovin.com/b"), "");
+  const std::string shown = showAndListen(a);
+  ASSERT_NE(shown, "");
+  ASSERT_EQ(engine.postWebMessage(LR"({"cmd":"__initialized","callback":1,"error":2})", a), S_OK);
+
+  PostMessageW(hwnd, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(pumpUntil([&] { return !engine.executedScripts.empty(); }));
+  EXPECT_TRUE(IsWindow(hwnd)) << "the document shown held the close, but the window closed";
+  takeScripts();
+
+  const std::wstring unlisten =
+      LR"({"cmd":"host","__hostModule":"Event","message":{"cmd":"unlisten","event":"host://close-requested","eventId":)" +
+      std::wstring(shown.begin(), shown.end()) + LR"(},"callback":201,"error":202})";
+  ASSERT_EQ(engine.postWebMessage(unlisten, a), S_OK);
+  ASSERT_TRUE(pumpUntil([&] { return engine.executedScripts.size() >= 2; }));
+  PostMessageW(hwnd, WM_CLOSE, 0, 0);
+  EXPECT_EQ(runLoop(), 0);
+  EXPECT_FALSE(IsWindow(hwnd));
   app.reset();
   engine.settle();
   EXPECT_EQ(engine.leaks(), std::vector<std::string>{});

@@ -4,7 +4,7 @@ shell read them, then prints the file's properties.
 
 Usage: pe_check.py QOVIN.EXE
 The expected version comes from the project() line of the top CMakeLists.txt
-and the description from src/app/product_text.h, the two places the build
+and the description from src/config/product_text.h, the two places the build
 takes them from; the icon must be the PNG image of icons/favicon.ico. Prints
 one "ok"/"FAIL" line per check; the exit status is 1 when any failed.
 """
@@ -41,10 +41,10 @@ def expected_version():
 
 
 def expected_description():
-    text = open(os.path.join(ROOT, "src", "app", "product_text.h"), encoding="utf-8").read()
+    text = open(os.path.join(ROOT, "src", "config", "product_text.h"), encoding="utf-8").read()
     match = re.search(r'#define\s+QOVIN_PACKAGE_DESCRIPTION\s+"([^"\\]*)"', text)
     if not match:
-        sys.exit("pe_check: no QOVIN_PACKAGE_DESCRIPTION in src/app/product_text.h")
+        sys.exit("pe_check: no QOVIN_PACKAGE_DESCRIPTION in src/config/product_text.h")
     return match.group(1)
 
 

@@ -285,6 +285,26 @@ HRESULT ScriptedEngine::postWebMessage(const std::optional<std::wstring>& text, 
   return hr;
 }
 
+bool ScriptedEngine::navigate(const std::wstring& url) {
+  auto* handler = static_cast<ICoreWebView2NavigationStartingEventHandler*>(navigation.get());
+  bool cancelled = false;
+  if (handler != nullptr) {
+    FakeCom args("navigation args", log);
+    args.answers(ICoreWebView2NavigationStartingEventArgs::iid);
+    args.onCall = [&](int slot, void** a) -> HRESULT {
+      switch (slot) {
+        case 3: *out<LPWSTR>(a[0]) = taskString(url); return S_OK;
+        case 8: cancelled = asInt(a[0]) != 0; return S_OK;
+        default: return E_NOTIMPL;
+      }
+    };
+    (void)handler->Invoke(view.as<ICoreWebView2>(), args.as<ICoreWebView2NavigationStartingEventArgs>());
+    if (args.refs != 1) transientLeaks_.push_back("navigation args: " + std::to_string(args.refs) + " references");
+  }
+  if (!cancelled) source = url;
+  return !cancelled;
+}
+
 HWND ScriptedEngine::createChildWindow(bool withDropTarget) {
   RECT client{};
   GetClientRect(parent, &client);

@@ -77,6 +77,11 @@ class ScriptedEngine {
   // `chrome.webview.postMessage`: `text` empty means a message that is not a
   // string; `source` is the URL of the posting document.
   HRESULT postWebMessage(const std::optional<std::wstring>& text, const std::wstring& source);
+  // A top-level navigation of the view to `url` (a link, a reload, going
+  // back: the back/forward cache is off, so each loads a new document). It
+  // raises NavigationStarting; unless the host cancels it, the view's Source
+  // becomes `url`, as at the commit. Returns whether it went ahead.
+  bool navigate(const std::wstring& url);
   // A child window of the controller's parent with a drop target of the
   // engine's own, as the runtime creates for the page; `withDropTarget`
   // false leaves it without one (the engine may register `target` later).

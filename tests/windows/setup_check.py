@@ -5,7 +5,7 @@ shell read them, then prints its properties.
 Usage: setup_check.py SETUP.EXE
 The setup's executable part is NSIS's own (64-bit, Unicode); what we put in
 it is checked against where the build takes it from: the version from the
-top CMakeLists.txt, the product name from src/app/product_text.h, the
+top CMakeLists.txt, the product name from src/config/product_text.h, the
 publisher from packaging/CMakeLists.txt, and the icon, which must be the PNG
 image of icons/favicon.ico byte for byte. The manifest must ask for no
 elevation: the default install is per user. Prints one "ok"/"FAIL" line per

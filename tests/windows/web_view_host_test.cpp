@@ -60,7 +60,7 @@ TEST_F(WebViewHostTest, ConfiguresTheViewInTheDocumentedOrder) {
   EXPECT_EQ(engine.dataFolder, std::wstring(L"C:\\Users\\ann\\AppData\\Local\\com.ai-qovin.dev"));
   EXPECT_EQ(engine.language, toUtf8(userDefaultUiLanguageName()));
   EXPECT_FALSE(engine.language.empty());
-  EXPECT_EQ(engine.arguments, "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection");
+  EXPECT_EQ(engine.arguments, "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection,BackForwardCache");
 }
 
 TEST_F(WebViewHostTest, ADataAddressLoadsItsTextAndBrowserArgumentsReplaceTheDefault) {

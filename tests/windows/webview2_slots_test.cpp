@@ -217,8 +217,8 @@ TEST(WebView2Slots, OptionsObjectMethodsSitAtTheirSlots) {
   LPWSTR text = nullptr;
   // The values set at creation, read through the getter slots.
   ASSERT_EQ(callSlot(object, 3, &text), S_OK);
-  EXPECT_EQ(takeText(text), L"--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection");
-  EXPECT_EQ(std::wstring(kDefaultBrowserArguments).size(), 62u);
+  EXPECT_EQ(takeText(text), L"--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection,BackForwardCache");
+  EXPECT_EQ(std::wstring(kDefaultBrowserArguments).size(), 79u);
   ASSERT_EQ(callSlot(object, 5, &text), S_OK);
   EXPECT_EQ(takeText(text), L"de-CH");
   ASSERT_EQ(callSlot(object, 7, &text), S_OK);

@@ -268,4 +268,12 @@ __QOVIN_GLOBAL_API__
   } else {
     window.addEventListener('DOMContentLoaded', signalPageLoad);
   }
+
+  // The host keeps the engine's back/forward cache off. Should an engine
+  // restore this document from it all the same, the host would still hold
+  // what the document the user left registered, and no page-load signal
+  // would come: load the document afresh, so that one does.
+  window.addEventListener('pageshow', function (event) {
+    if (event.persisted) window.location.reload();
+  });
 })();

@@ -15,6 +15,9 @@
 // The two worlds start in no fixed order, and the page-load signal is posted
 // at once, so texts posted before the host's world listens wait here and go
 // out in their order when it announces itself.
+// `document.open()` erases every listener of the document, both worlds'.
+// The replaced document shows as a change of its children: both worlds then
+// listen again, and queued texts go out once the host's world is back.
 (function () {
   'use strict';
 
@@ -28,7 +31,7 @@
   // same answer: the call's callback gets the value, and an answer whose
   // callback is gone only warns, through the page's console.warn of the
   // moment. Whatever throws is dropped, as it is for a script the host runs.
-  document.addEventListener('__qovin_answer__', function (event) {
+  function onAnswer(event) {
     var answer = event.detail;
     if (typeof answer !== 'string') return;
     var space = answer.indexOf(' ');
@@ -44,7 +47,7 @@
           'reloaded while the host was still working on an asynchronous call.');
       }
     } catch (ignored) {}
-  });
+  }
 
   function deliver(text) {
     return !document.dispatchEvent(new CustomEvent('__qovin_text__', { detail: text, cancelable: true }));
@@ -55,11 +58,22 @@
     (waiting = waiting || []).push(text);
   }
 
-  document.addEventListener('__qovin_relay_ready__', function () {
+  function flush() {
     var texts = waiting;
     waiting = null;
     if (texts) texts.forEach(post);
-  });
+  }
+
+  function listen() {
+    document.addEventListener('__qovin_answer__', onAnswer);
+    document.addEventListener('__qovin_relay_ready__', flush);
+  }
+
+  new MutationObserver(function () {
+    listen();
+    flush();
+  }).observe(document, { childList: true });
+  listen();
 
   return post;
 })()

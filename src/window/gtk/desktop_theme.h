@@ -2,7 +2,7 @@
 
 #include <gtk/gtk.h>
 
-#include "window/app_config.h"
+#include "config/app_config.h"
 
 namespace qovin::gtk {
 

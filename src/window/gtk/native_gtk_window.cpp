@@ -242,6 +242,12 @@ Result<std::string> NativeGtkWindow::currentUrl() const {
   return webView_->uri();
 }
 
+ShownDocument NativeGtkWindow::shownDocument() const {
+  assertMainThread(platform_);
+  if (tornDown_) return {};
+  return webView_->shownDocument();
+}
+
 void NativeGtkWindow::onPageText(const std::string& documentUrl, std::string_view text,
                                  std::unique_ptr<MessageReply> reply) {
   if (tornDown_) return;

@@ -54,6 +54,7 @@ class NativeGtkWindow final : public NativeWindow, private WebViewEvents {
   Result<Theme> theme() const override;
 
   Result<std::string> currentUrl() const override;
+  ShownDocument shownDocument() const override;
   Status evaluateScript(const std::string& script) override;
   void destroy() override;
 

@@ -11,9 +11,15 @@ std::optional<RelayedText> readRelayedText(JSCValue* value) {
   if (!jsc_value_is_string(url.get()) || !jsc_value_is_string(text.get())) return std::nullopt;
   // The engine converts to UTF-8 here, and stops at the first code unit
   // without a UTF-8 form: the relay has replaced every lone surrogate by then.
+  // The text comes with its length, so a U+0000 inside it neither ends it
+  // nor costs a second pass over a large text.
   RelayedText relayed{takeGString(jsc_value_to_string(url.get())),
-                      std::unique_ptr<gchar, GFree>(jsc_value_to_string(text.get())), {}};
-  if (relayed.buffer != nullptr) relayed.text = relayed.buffer.get();
+                      std::unique_ptr<GBytes, RelayedText::BytesUnref>(jsc_value_to_string_as_bytes(text.get())), {}};
+  if (relayed.buffer != nullptr) {
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(relayed.buffer.get(), &size));
+    if (data != nullptr) relayed.text = std::string_view(data, size);
+  }
   return relayed;
 }
 

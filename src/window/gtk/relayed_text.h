@@ -15,9 +15,12 @@ namespace qovin::gtk {
 // stays in the buffer the engine converted it into: a page may post many
 // megabytes, and the core only reads it.
 struct RelayedText {
+  struct BytesUnref {
+    void operator()(GBytes* bytes) const noexcept { g_bytes_unref(bytes); }
+  };
   std::string documentUrl;
-  std::unique_ptr<gchar, GFree> buffer;
-  std::string_view text;  // all of `buffer`
+  std::unique_ptr<GBytes, BytesUnref> buffer;
+  std::string_view text;  // all of `buffer`, U+0000 included
 };
 
 // Reads a value posted to the text handler: [document URL, text], both

@@ -2,7 +2,6 @@
 
 #include <cassert>
 
-#include "bridge/reply_script.h"
 #include "window/gtk/gobject_holder.h"
 
 namespace qovin::gtk {
@@ -44,24 +43,19 @@ ScriptMessageReply::~ScriptMessageReply() {
       new Held(held), [](gpointer data) { delete static_cast<Held*>(data); });
 }
 
-void ScriptMessageReply::send(const std::string& answer) {
+MessageReply::Delivery ScriptMessageReply::send(const std::string& answer) {
   assert(std::this_thread::get_id() == mainThread_);
-  if (sent_) return;
+  if (sent_) return Delivery::Sent;
   sent_ = true;
-  if (documents_->navigating || documents_->committed != document_) {
-    if (documents_->view == nullptr) return;
-    const auto script = replyScriptForAnswer(answer);
-    if (script) {
-      webkit_web_view_evaluate_javascript(documents_->view, script->data(), static_cast<gssize>(script->size()),
-                                          nullptr, nullptr, nullptr, nullptr, nullptr);
-    }
-    return;
+  if (documents_->view == nullptr || documents_->navigating || documents_->committed != document_) {
+    return Delivery::DocumentGone;
   }
   // With its length: the engine copies the bytes, so no terminated copy is needed.
   GBytes* bytes = g_bytes_new_static(answer.data(), answer.size());
   auto value = GObjectHolder<JSCValue>::adopt(jsc_value_new_string_from_bytes(context_, bytes));
   g_bytes_unref(bytes);
   webkit_script_message_reply_return_value(reply_, value.get());
+  return Delivery::Sent;
 }
 
 }  // namespace qovin::gtk

@@ -16,6 +16,7 @@ namespace qovin::gtk {
 // lives. Main thread only.
 struct ViewDocuments {
   std::uint64_t committed = 0;
+  std::string committedUrl;       // the address the last committed document has
   bool navigating = false;        // from a load's start until it commits or ends
   WebKitWebView* view = nullptr;  // null once the view is gone
 };
@@ -34,12 +35,7 @@ class ScriptMessageReply final : public MessageReply {
   ScriptMessageReply& operator=(const ScriptMessageReply&) = delete;
   ~ScriptMessageReply() override;
 
-  // When the view has committed another document since the message came,
-  // or is on its way to one, the engine may settle a promise no one holds
-  // any more: the answer then runs as the host's reply script, as every
-  // answer once did, in whichever document the view shows when it arrives
-  // (in a new one, it finds no callback and warns).
-  void send(const std::string& answer) override;
+  [[nodiscard]] Delivery send(const std::string& answer) override;
 
  private:
   WebKitScriptMessageReply* reply_;

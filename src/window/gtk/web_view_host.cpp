@@ -10,11 +10,6 @@
 namespace qovin::gtk {
 namespace {
 
-// The web view layer's own texts: they serve resize edges on undecorated
-// windows, never the bridge. The main window is decorated, so here they only
-// need to be kept away from the core.
-constexpr std::array<std::string_view, 2> kLayerTexts{"__WEBVIEW_MOUSE_MOVE__", "__WEBVIEW_LEFT_MOUSE_DOWN__"};
-
 // Schemes the engine loads itself. A navigation to any other scheme would
 // only replace the app with an error page.
 constexpr std::array<std::string_view, 6> kEngineSchemes{"http", "https", "about", "data", "blob", "file"};
@@ -50,6 +45,12 @@ WebKitSettings* newSettings(const WindowEntry& entry) {
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  // No back/forward cache: a page restored from it runs no document-start
+  // script and sends no page-load signal, so the host would go on keeping
+  // the listeners of the document the user left while the restored one runs
+  // (a close listener of either would then hold or release the window
+  // against the page shown). Going back loads a fresh document instead.
+  webkit_settings_set_enable_page_cache(settings, FALSE);
   if (entry.userAgent) webkit_settings_set_user_agent(settings, entry.userAgent->c_str());
   return settings;
 }
@@ -131,13 +132,11 @@ void WebViewHost::stopBridge() {
 gboolean WebViewHost::onTextMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                                     gpointer self) {
   auto* host = static_cast<WebViewHost*>(self);
-  // Only the relay posts here; anything else is not ours and is dropped
-  // (the engine then settles its promise with no value).
+  // Only the relay posts here (the web view layer's own mouse texts end in
+  // the relay); anything else is not ours and is dropped (the engine then
+  // settles its promise with no value).
   auto relayed = readRelayedText(message);
   if (!relayed) return TRUE;
-  for (const auto layerText : kLayerTexts) {
-    if (relayed->text == layerText) return TRUE;
-  }
   host->largeTexts_.textArrived(relayed->text.size());
   host->events_.onPageText(relayed->documentUrl, relayed->text,
                            std::make_unique<ScriptMessageReply>(reply, jsc_value_get_context(message),
@@ -160,16 +159,19 @@ void WebViewHost::onLinkMessage(WebKitUserContentManager*, WebKitJavascriptResul
   }
 }
 
-void WebViewHost::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+void WebViewHost::onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
   ViewDocuments& documents = *static_cast<WebViewHost*>(self)->documents_;
   switch (event) {
     case WEBKIT_LOAD_STARTED:
       documents.navigating = true;
       break;
-    case WEBKIT_LOAD_COMMITTED:
+    case WEBKIT_LOAD_COMMITTED: {
       ++documents.committed;
+      const gchar* uri = webkit_web_view_get_uri(view);
+      documents.committedUrl = uri != nullptr ? uri : "";
       documents.navigating = false;
       break;
+    }
     case WEBKIT_LOAD_FINISHED:  // also after a load that failed before committing
       documents.navigating = false;
       break;

@@ -45,8 +45,13 @@ class WebViewHost {
   [[nodiscard]] GtkWidget* widget() const noexcept { return GTK_WIDGET(view_.get()); }
   void load(const std::string& address);
   void evaluate(const std::string& script);
-  // The address the view shows now ("" before the first load starts).
+  // The address the view shows now ("" before the first load starts); while
+  // a load is under way, the address being loaded.
   [[nodiscard]] std::string uri() const;
+  // The document the view has committed.
+  [[nodiscard]] ShownDocument shownDocument() const {
+    return {documents_->committed, documents_->committedUrl};
+  }
   // Nothing the page does reaches the host any more.
   void stopBridge();
 

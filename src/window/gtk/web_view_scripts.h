@@ -26,10 +26,19 @@ inline constexpr const char* kLinkHandler = "qovinLink";
 // The host reads texts as UTF-8, and the engine's conversion ends a text at
 // its first lone surrogate, which has no UTF-8 form: each becomes U+FFFD
 // here, as in the Windows build's conversion, so the text arrives whole.
+// The web view layer's mouse texts serve resize edges of undecorated
+// windows, which this backend does not draw; they end here, before any
+// message to the host.
+// `document.open()` from the page erases every listener of the document and
+// the window, this world's too; the document itself and its global object
+// stay. A replaced document shows as a change of the document's children,
+// so the listeners are added again then (adding one twice adds it once) and
+// the relay announces itself again, so texts the page queued meanwhile go out.
 inline constexpr const char* kRelayScript = R"JS((function () {
   'use strict';
   var handlers = window.webkit.messageHandlers;
   var surrogates = /[\uD800-\uDBFF][\uDC00-\uDFFF]|[\uD800-\uDFFF]/g;
+  var layerTexts = { '__WEBVIEW_MOUSE_MOVE__': true, '__WEBVIEW_LEFT_MOUSE_DOWN__': true };
   // The engine's own toWellFormed does the same in one native pass; the
   // expression stays for engines without it.
   var toWellFormed = String.prototype.toWellFormed;
@@ -49,29 +58,50 @@ inline constexpr const char* kRelayScript = R"JS((function () {
     }
   }
   function dropped() {}
-  document.addEventListener('__qovin_text__', function (event) {
+  function onText(event) {
     event.preventDefault();
-    if (typeof event.detail === 'string') {
-      handlers.qovinText.postMessage([String(location.href), wellFormed(event.detail)]).then(answer, dropped);
-    }
-  });
-  // A click on a link to a mail or phone address: the host hands the
-  // navigation that follows to the desktop only when this top document
-  // reported the click (a frame's own navigation never is).
-  document.addEventListener('click', function (event) {
-    for (var node = event.target; node; node = node.parentElement) {
-      if (typeof node.matches === 'function' && node.matches('a')) {
-        var href = String(node.href || '');
-        if (/^(mailto|tel):/i.test(href)) handlers.qovinLink.postMessage([String(location.href), href]);
-        return;
+    var text = event.detail;
+    if (typeof text !== 'string' || layerTexts[text] === true) return;
+    handlers.qovinText.postMessage([String(location.href), wellFormed(text)]).then(answer, dropped);
+  }
+  // The link a click is on: the first anchor or image-map area with an
+  // address on the click's path, inside open shadow roots too.
+  function linkOf(event) {
+    var path = event.composedPath();
+    for (var i = 0; i < path.length; i++) {
+      var node = path[i];
+      if (node && typeof node.matches === 'function' && node.matches('a[href], area[href]')) {
+        return String(node.href || '');
       }
     }
-  }, true);
-  document.addEventListener('__qovin_close__', function (event) {
+    return '';
+  }
+  // A click on a link to a mail or phone address: the host hands the
+  // navigation that follows to the desktop only when this top document
+  // reported the click (a frame's own navigation never is). Only the user's
+  // own clicks count, and only once the page's listeners have let the click
+  // go ahead: the report waits until the click's dispatch is over.
+  function onClick(event) {
+    if (!event.isTrusted) return;
+    var href = linkOf(event);
+    if (!/^(mailto|tel):/i.test(href)) return;
+    var documentUrl = String(location.href);
+    setTimeout(function () {
+      if (!event.defaultPrevented) handlers.qovinLink.postMessage([documentUrl, href]);
+    }, 0);
+  }
+  function onClose(event) {
     event.preventDefault();
     handlers.qovinClose.postMessage('');
-  });
-  document.dispatchEvent(new CustomEvent('__qovin_relay_ready__'));
+  }
+  function listen() {
+    document.addEventListener('__qovin_text__', onText);
+    document.addEventListener('__qovin_close__', onClose);
+    window.addEventListener('click', onClick, true);
+    document.dispatchEvent(new CustomEvent('__qovin_relay_ready__'));
+  }
+  new MutationObserver(listen).observe(document, { childList: true });
+  listen();
 })();)JS";
 
 // Runs in the page's world of the top document, before every other script.

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "window/app_config.h"
+#include "config/app_config.h"
 
 namespace qovin::win32 {
 

@@ -221,6 +221,11 @@ Result<std::string> Win32Window::currentUrl() const {
   return state_->content->currentUrl();
 }
 
+ShownDocument Win32Window::shownDocument() const {
+  if (!state_->content) return {};
+  return state_->content->shownDocument();
+}
+
 Status Win32Window::evaluateScript(const std::string& script) {
   if (!state_->content) return Error("the window has no web view");
   return state_->content->evaluateScript(script);

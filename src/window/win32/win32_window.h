@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include "window/app_config.h"
+#include "config/app_config.h"
 #include "window/native_window.h"
 #include "window/platform.h"
 #include "window/win32/file_drop_target.h"
@@ -19,6 +19,7 @@ class WindowContent {
  public:
   virtual ~WindowContent() = default;
   [[nodiscard]] virtual Result<std::string> currentUrl() const = 0;
+  [[nodiscard]] virtual ShownDocument shownDocument() const = 0;
   virtual Status evaluateScript(const std::string& script) = 0;
   // Destroys the web view; called while the window still exists.
   virtual void close() = 0;
@@ -89,6 +90,7 @@ class Win32Window final : public NativeWindow {
   Result<std::vector<MonitorInfo>> availableMonitors() const override;
   Result<Theme> theme() const override;
   Result<std::string> currentUrl() const override;
+  ShownDocument shownDocument() const override;
   Status evaluateScript(const std::string& script) override;
   void destroy() override;
 

@@ -7,7 +7,7 @@
 
 #include <windows.h>
 
-#include "window/app_config.h"
+#include "config/app_config.h"
 #include "window/window_types.h"
 
 namespace qovin::win32 {

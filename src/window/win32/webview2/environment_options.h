@@ -7,9 +7,13 @@
 
 namespace qovin::webview2 {
 
-// Used when a window entry names no browser arguments of its own.
+// Used when a window entry names no browser arguments of its own. The
+// back/forward cache is off: a page restored from it runs no document-start
+// script and sends no page-load signal, so the host would keep the listeners
+// of the document the user left (the page-side scripts reload such a page
+// should an engine restore one all the same).
 inline constexpr const wchar_t* kDefaultBrowserArguments =
-    L"--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection";
+    L"--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection,BackForwardCache";
 
 // The oldest runtime release SDKs have required; our declarations need
 // nothing newer (later interfaces are reached by QueryInterface).

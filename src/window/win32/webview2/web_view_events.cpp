@@ -163,11 +163,21 @@ Status registerNavigationCheck(const std::shared_ptr<WebViewEngine>& engine) {
   // hook stays so a configured check would see each target URL.
   auto allowed = [](const std::string&) { return true; };
   auto handler = NavigationStartingHandler::create(
-      [allowed](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+      [allowed, weak = std::weak_ptr<WebViewEngine>(engine)](ICoreWebView2*,
+                                                             ICoreWebView2NavigationStartingEventArgs* args) {
         if (args == nullptr) return S_OK;
         LPWSTR uri = nullptr;
         if (FAILED(args->get_Uri(&uri))) return S_OK;
-        if (!allowed(takeString(uri))) (void)args->put_Cancel(TRUE);
+        if (!allowed(takeString(uri))) {
+          (void)args->put_Cancel(TRUE);
+          return S_OK;
+        }
+        // Counted when it starts rather than when it commits: the host's
+        // per-document state then ends no later than the document does. A
+        // navigation that goes nowhere (a download) counts too, which at
+        // worst lets a page that repeats its page-load signal afterwards
+        // empty its own listeners.
+        if (auto alive = weak.lock()) ++alive->navigations;
         return S_OK;
       });
   EventRegistrationToken token{};

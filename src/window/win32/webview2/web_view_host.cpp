@@ -246,6 +246,13 @@ Result<std::string> WebViewHost::currentUrl() const {
   return url;
 }
 
+ShownDocument WebViewHost::shownDocument() const {
+  // The view's Source changes when a navigation commits (its SourceChanged
+  // comes before the new document's content), so it names the document shown.
+  auto url = currentUrl();
+  return {engine_->navigations, url.ok() ? std::move(url).value() : std::string()};
+}
+
 Status WebViewHost::evaluateScript(const std::string& script) {
   if (GetCurrentThreadId() != engine_->thread) {
     // The engine's objects answer only on their own thread: queue the

@@ -26,6 +26,9 @@ struct WebViewEngine {
   std::string windowOrigin;
   // With file drop on: our drop target on the engine's windows.
   std::unique_ptr<DropTakeover> drops;
+  // Top-level navigations the host let go ahead: each brings a new
+  // document, so this numbers the documents of the view.
+  std::uint64_t navigations = 0;
   // One per handler the engine holds for us, each taking it back with the
   // token its registration gave; run before the controller closes.
   std::vector<std::function<void(WebViewEngine&)>> removals;
@@ -62,6 +65,7 @@ class WebViewHost final : public WindowContent {
   ~WebViewHost() override;
 
   [[nodiscard]] Result<std::string> currentUrl() const override;
+  [[nodiscard]] ShownDocument shownDocument() const override;
   Status evaluateScript(const std::string& script) override;
   void close() override;
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// The immutable start-up context: what every layer may read of the product
+// once start-up has built it (app/build_app_context.h builds it).
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -7,12 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "window/app_config.h"
-#include "app/product_text.h"
 #include "base/regex.h"
-#include "base/result.h"
+#include "base/rgba_image.h"
 #include "base/semver.h"
-#include "window/window_types.h"
+#include "config/app_config.h"
+#include "config/product_text.h"
 
 namespace qovin {
 
@@ -52,12 +54,5 @@ inline constexpr const char* kProductVersion = QOVIN_PRODUCT_VERSION;
 inline constexpr const char* kAppIdentifier = "com.ai-qovin.dev";
 inline constexpr const char* kPackageDescription = QOVIN_PACKAGE_DESCRIPTION;
 inline constexpr const char* kLinkOpenPattern = R"(^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+)";
-
-// Builds the immutable start-up context from the compiled-in constants. Fails
-// only if a constant is malformed; start-up treats that as fatal.
-Result<AppContext> buildAppContext();
-
-// The same, with another content base URL (tests and the test-only host).
-Result<AppContext> buildAppContext(std::string_view contentUrl);
 
 }  // namespace qovin

@@ -1,4 +1,4 @@
-#include "app/app_context.h"
+#include "app/build_app_context.h"
 
 #include <algorithm>
 

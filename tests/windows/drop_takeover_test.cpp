@@ -113,7 +113,7 @@ TEST_F(DropTakeoverTest, FileDragsOnTheEnginesWindowsAreTheHostsAndOtherDragsThe
 }
 
 
-TEST_F(DropTakeoverTest, AWindowWithoutATargetIsLeftAloneUntilARescanFindsTheEnginesTarget) {
+TEST_F(DropTakeoverTest, AWindowWithoutATargetIsLeftAloneUntilALaterLookFindsTheEnginesTarget) {
   openWithFileDrop();
   HWND bare = engine.createChildWindow(/*withDropTarget=*/false);
   ASSERT_NE(bare, nullptr);
@@ -125,8 +125,9 @@ TEST_F(DropTakeoverTest, AWindowWithoutATargetIsLeftAloneUntilARescanFindsTheEng
   engine.registerDropTarget(bare, engine.dropTarget);
   EXPECT_EQ(engine.log, std::vector<std::string>{});
   EXPECT_EQ(registeredDropTarget(bare), engine.dropTarget.as<IDropTarget>());
-  // ...which the next look takes over, keeping it for the page's own drags.
-  rescan();
+  // ...which a later look takes over, though no window was created since,
+  // keeping it for the page's own drags.
+  pumpFor(3 * kLateDropLookMs, [&] { return registeredDropTarget(bare) != engine.dropTarget.as<IDropTarget>(); });
   IDropTarget* router = registeredDropTarget(bare);
   ASSERT_NE(router, engine.dropTarget.as<IDropTarget>());
   FileDataObject text({});

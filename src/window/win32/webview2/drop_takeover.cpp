@@ -55,6 +55,7 @@ Status DropTakeover::scan() {
       },
       reinterpret_cast<LPARAM>(&windows));
   Status first;
+  awaitsTargets_ = false;
   for (HWND window : windows) {
     Status taken = takeOver(window);
     if (!taken.ok() && first.ok()) first = taken;
@@ -68,7 +69,10 @@ Status DropTakeover::takeOver(HWND window) {
   if (process != GetCurrentProcessId()) return {};
   IDropTarget* current = registeredDropTarget(window);
   // No target of its own: the walk up to an ancestor's target stays open.
-  if (current == nullptr) return {};
+  if (current == nullptr) {
+    awaitsTargets_ = true;
+    return {};
+  }
   auto known = taken_.find(window);
   if (known != taken_.end() && current == known->second.get()) return {};
   // OLE's own answer that the window holds a registration, before the

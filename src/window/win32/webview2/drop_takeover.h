@@ -49,6 +49,10 @@ class DropTakeover {
   // left as it was and tried again by the next scan; the first failure is
   // the result.
   Status scan();
+  // Whether the last scan left a window of ours without any target: the
+  // engine may still register one there without creating a window, which
+  // only another look will see.
+  [[nodiscard]] bool awaitsTargets() const { return awaitsTargets_; }
   // Revokes our registrations and lets go of the engine's targets (before
   // the engine closes its windows).
   void release();
@@ -59,6 +63,7 @@ class DropTakeover {
   HWND parent_;
   webview2::ComPtr<IDropTarget> ours_;
   std::map<HWND, webview2::ComPtr<DropRouter>> taken_;
+  bool awaitsTargets_ = false;
 };
 
 // The drop target OLE has registered on a window now, or null. Only a value

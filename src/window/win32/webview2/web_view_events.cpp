@@ -88,14 +88,21 @@ LRESULT CALLBACK subclassProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARA
       case WM_PARENTNOTIFY:
         // Sent to every ancestor while a window is created inside ours; the
         // engine registers its drop target only after that, so look later.
-        if (LOWORD(wParam) == WM_CREATE && engine->drops) PostMessageW(hwnd, kMsgRescanDropTargets, 0, 0);
+        if (LOWORD(wParam) == WM_CREATE && engine->drops) {
+          engine->lateDropLooks = 0;
+          PostMessageW(hwnd, kMsgRescanDropTargets, 0, 0);
+        }
         break;
       case kMsgRunPendingScripts:
         runPendingScripts(*engine);
         return 0;
       case kMsgRescanDropTargets:
-        // A failure leaves that window untaken; the next look retries it.
-        if (engine->drops) (void)engine->drops->scan();
+        scanDropTargets(*engine, hwnd);
+        return 0;
+      case WM_TIMER:
+        if (wParam != kLateDropLookTimer) break;
+        KillTimer(hwnd, kLateDropLookTimer);
+        scanDropTargets(*engine, hwnd);
         return 0;
       default:
         break;
@@ -237,6 +244,16 @@ Status registerFocusNotifications(const std::shared_ptr<WebViewEngine>& engine) 
   status = registered(engine->controller->add_LostFocus(lost.get(), &lostToken), "failed to register for focus");
   if (status.ok()) engine->removals.push_back([lostToken](WebViewEngine& e) { (void)e.controller->remove_LostFocus(lostToken); });
   return status;
+}
+
+void scanDropTargets(WebViewEngine& engine, HWND hwnd) {
+  if (!engine.drops) return;
+  // A failure leaves that window untaken; the next look retries it.
+  (void)engine.drops->scan();
+  if (engine.drops->awaitsTargets() && engine.lateDropLooks < kLateDropLooks) {
+    ++engine.lateDropLooks;
+    SetTimer(hwnd, kLateDropLookTimer, kLateDropLookMs, nullptr);
+  }
 }
 
 Status subclassWindow(const std::shared_ptr<WebViewEngine>& engine, HWND hwnd) {

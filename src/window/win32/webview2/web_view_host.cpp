@@ -119,7 +119,7 @@ Result<std::unique_ptr<WebViewHost>> WebViewHost::create(const Win32Window& wind
     // A window of the engine's that refuses the takeover, or ends while it
     // runs, keeps the engine's own drop handling until the next re-scan; a
     // drag-and-drop registration is no reason to refuse to start.
-    (void)engine->drops->scan();
+    scanDropTargets(*engine, state->hwnd);
   }
   Status focus = registerFocusNotifications(engine);
   if (!focus.ok()) return focus.error();

@@ -24,8 +24,10 @@ struct WebViewEngine {
   webview2::ComPtr<webview2::ICoreWebView2> view;
   std::weak_ptr<WindowState> window;
   std::string windowOrigin;
-  // With file drop on: our drop target on the engine's windows.
+  // With file drop on: our drop target on the engine's windows, and how
+  // many later looks were spent on windows still without a target.
   std::unique_ptr<DropTakeover> drops;
+  int lateDropLooks = 0;
   // Top-level navigations the host let go ahead: each brings a new
   // document, so this numbers the documents of the view.
   std::uint64_t navigations = 0;
@@ -88,6 +90,13 @@ Status registerFocusNotifications(const std::shared_ptr<WebViewEngine>& engine);
 Status subclassWindow(const std::shared_ptr<WebViewEngine>& engine, HWND hwnd);
 // Runs the scripts other threads queued (on the engine's thread).
 void runPendingScripts(WebViewEngine& engine);
+// Takes over the drop targets of the engine's windows; while some window of
+// the engine's has none yet, looks again a little later, a bounded number of
+// times (the window's timer kLateDropLookTimer).
+void scanDropTargets(WebViewEngine& engine, HWND hwnd);
+inline constexpr UINT_PTR kLateDropLookTimer = 0x51D1;
+inline constexpr UINT kLateDropLookMs = 1000;
+inline constexpr int kLateDropLooks = 10;
 
 // What the engine is told to load for a content address: a "data" address
 // loads the text after its first comma; the host scheme's own form

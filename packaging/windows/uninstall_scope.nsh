@@ -47,11 +47,12 @@ Function un.ElevateForAllUsers
   ${GetParameters} $R0
   ; The elevated copy works in place on the install folder (_?= last), as
   ; this copy does.
-  nsExec::Exec '"$PLUGINSDIR\qovin-setup-check.exe" elevated "$EXEPATH" "$R0 _?=$INSTDIR"'
+  nsExec::ExecToStack '"$PLUGINSDIR\qovin-setup-check.exe" elevated "$EXEPATH" "$R0 _?=$INSTDIR"'
   Pop $1
-  ${If} $1 == 1223
+  Pop $2
+  ${If} $2 != ""
   ${OrIf} $1 == "error"
-    MessageBox MB_ICONSTOP|MB_OK "Removing ${PRODUCT_NAME} for all users needs administrator rights; nothing was removed. Start the uninstaller again and allow it to make changes, or ask an administrator." /SD IDOK
+    MessageBox MB_ICONSTOP|MB_OK "Removing ${PRODUCT_NAME} for all users needs administrator rights, and $2; nothing was removed. Start the uninstaller again and allow it to make changes, or ask an administrator." /SD IDOK
     SetErrorLevel ${EXIT_NOT_ELEVATED}
   ${Else}
     SetErrorLevel $1

@@ -247,11 +247,15 @@ check "... and once it is free, the uninstall completes (exit $status)" \
 # is an administrator and gets no prompt, so here the hand-over passes the
 # status through; declining the prompt needs a real Windows session.
 set +e
-wine 'C:\qovin-test\qovin_setup_check.exe' elevated 'C:\windows\system32\cmd.exe' '/c exit 7' >/dev/null 2>&1
+elevated_output=$(wine 'C:\qovin-test\qovin_setup_check.exe' elevated 'C:\windows\system32\cmd.exe' '/c exit 7' 2>/dev/null)
 elevated_status=$?
+unstarted_output=$(wine 'C:\qovin-test\qovin_setup_check.exe' elevated 'C:\qovin-test\missing.exe' '' 2>/dev/null | tr -d '\r')
+unstarted_status=$?
 set -e
-check "the checker's elevated run answers the program's own exit status (7, got $elevated_status)" \
-  $([ "$elevated_status" -eq 7 ]; echo $?)
+check "the checker's elevated run answers the program's own exit status (7, got $elevated_status) and says nothing" \
+  $([ "$elevated_status" -eq 7 ] && [ -z "$elevated_output" ]; echo $?)
+check "an elevated copy that cannot start is reported in words ($unstarted_status: $unstarted_output)" \
+  $([ "$unstarted_status" -eq 2 ] && [ "$unstarted_output" = "no elevated copy could start (error 2)" ]; echo $?)
 
 # --- No runtime, and getting one fails: the install finishes, exit status 4.
 # A version "0.0.0.0" (what an uninstalled runtime leaves) counts as none.

@@ -5,7 +5,7 @@
 
 namespace qovin::setup {
 
-unsigned long runElevated(const std::wstring& program, const std::wstring& arguments) {
+ElevatedRun runElevated(const std::wstring& program, const std::wstring& arguments) {
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof(info);
   // NOASYNC: this process ends right after; NOCLOSEPROCESS: the handle to
@@ -17,14 +17,14 @@ unsigned long runElevated(const std::wstring& program, const std::wstring& argum
   info.nShow = SW_SHOWNORMAL;
   if (!ShellExecuteExW(&info)) {
     const DWORD code = GetLastError();
-    return code != ERROR_SUCCESS ? code : ERROR_GEN_FAILURE;
+    return {false, code != ERROR_SUCCESS ? code : static_cast<DWORD>(ERROR_GEN_FAILURE)};
   }
-  if (info.hProcess == nullptr) return ERROR_GEN_FAILURE;
+  if (info.hProcess == nullptr) return {false, ERROR_GEN_FAILURE};
   WaitForSingleObject(info.hProcess, INFINITE);
   DWORD status = ERROR_GEN_FAILURE;
   GetExitCodeProcess(info.hProcess, &status);
   CloseHandle(info.hProcess);
-  return status;
+  return {true, status};
 }
 
 }  // namespace qovin::setup

@@ -4,10 +4,15 @@
 
 namespace qovin::setup {
 
+struct ElevatedRun {
+  bool started = false;
+  // The program's exit status once it started; else the system's error
+  // code (ERROR_CANCELLED, 1223, when the user declined the prompt).
+  unsigned long status = 0;
+};
+
 // Runs `program` with `arguments` through the shell's "runas" verb (the
-// system's elevation prompt), waits for it and answers its exit status;
-// ERROR_CANCELLED (1223) when the user declined, or the system's error code
-// when it could not start.
-unsigned long runElevated(const std::wstring& program, const std::wstring& arguments);
+// system's elevation prompt) and waits for it.
+ElevatedRun runElevated(const std::wstring& program, const std::wstring& arguments);
 
 }  // namespace qovin::setup

@@ -19,7 +19,9 @@
 #      against the icon resource's PNG (tests/windows/icon_check.py);
 #   6. the setup program (make installer): its header and resources, then
 #      silent installs, an upgrade, uninstalls and the WebView2 Runtime step
-#      in fresh prefixes (tests/installer/setup_under_wine.sh).
+#      (download limits, private folder, signature check, with downloads
+#      signed for the test by osslsigncode) in fresh prefixes
+#      (tests/installer/setup_under_wine.sh).
 # Installs what it needs (Debian packages). Prints "N passed, N failed".
 set -euo pipefail
 
@@ -29,7 +31,7 @@ jobs=${JOBS:-2}
 started=$(date +%s)
 
 bash scripts/install-deps.sh
-packages=(wine wine64 xvfb xauth x11-utils nsis)
+packages=(wine wine64 xvfb xauth x11-utils nsis openssl osslsigncode)
 bash scripts/apt-install-missing.sh "${packages[@]}"
 
 cmake --preset windows-tests

@@ -7,7 +7,9 @@
 ; makensis -INPUTCHARSET UTF8 -DPRODUCT_DEFINES=product.nsh -DOUT_FILE=setup.exe qovin-setup.nsi
 ;   PRODUCT_DEFINES  the generated product.nsh (name, version, identifier, files)
 ;   OUT_FILE         where the setup program goes
+;   SETUP_CHECK_FILE qovin-setup-check.exe (setup_check/): private folder and signature check
 ;   FETCH_TOOL       (test builds only) the download command; default Windows' curl.exe
+;   FETCH_CONNECT_SECONDS, FETCH_TOTAL_SECONDS (test builds only) the download's time limits
 ;
 ; Command line:  /S silent   /D=FOLDER install folder (last, unquoted)
 ;   /ALLUSERS           install for every user (the setup must run elevated)
@@ -21,7 +23,9 @@
 ;   3 the program is running from the install folder; nothing was changed
 ;   4 installed, but no WebView2 Runtime could be installed: the program will
 ;     not start until one is
-;   5 /ALLUSERS without administrator rights; nothing was changed
+;   5 /ALLUSERS without administrator rights (uninstaller: an all-users
+;     uninstall whose elevation was declined); nothing was changed
+;   6 (uninstaller) not everything could be removed; the details name it
 
 Unicode true
 Target amd64-unicode
@@ -44,6 +48,7 @@ Target amd64-unicode
 !define EXIT_RUNNING_COPY 3
 !define EXIT_RUNTIME_MISSING 4
 !define EXIT_NOT_ELEVATED 5
+!define EXIT_INCOMPLETE_REMOVAL 6
 
 Name "${PRODUCT_NAME}"
 OutFile "${OUT_FILE}"
@@ -70,10 +75,12 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "${PRODUCT_PUBLISHER}"
 !define MUI_ICON "${ICON_FILE}"
 !define MUI_UNICON "${ICON_FILE}"
 !define MUI_ABORTWARNING
-!define MUI_FINISHPAGE_RUN "$INSTDIR\${PROGRAM_EXE}"
+!define MUI_FINISHPAGE_RUN
 !define MUI_FINISHPAGE_RUN_TEXT "Start ${PRODUCT_NAME}"
+!define MUI_FINISHPAGE_RUN_FUNCTION StartProgramAsUser
 
 !insertmacro MUI_PAGE_COMPONENTS
+!define MUI_PAGE_CUSTOMFUNCTION_LEAVE RefuseFolderInUse
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
@@ -83,9 +90,11 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "${PRODUCT_PUBLISHER}"
 
 Var AllUsers          ; 1 with /ALLUSERS
 Var RuntimeMissing    ; 1 when the install ends without a WebView2 Runtime
+Var RuntimeProblem    ; why, in words
 
 !include "running_copy.nsh"
 !include "webview2_runtime.nsh"
+!include "uninstall_scope.nsh"
 
 ; Per-user: the current user's folders and HKCU. All users: Program Files,
 ; the all-users Start menu and desktop, and HKLM. SHCTX follows the choice.
@@ -184,6 +193,30 @@ Function .onInit
   !insertmacro RefuseWhileRunning ""
 FunctionEnd
 
+; The directory page: a copy running from the folder just chosen stops the
+; page there, as one in the starting folder stopped the setup.
+Function RefuseFolderInUse
+  Call FindRunningCopy
+  ${If} $R0 == 1
+    MessageBox MB_ICONEXCLAMATION|MB_OK "${PRODUCT_NAME} is running from $INSTDIR. Close it, or choose another folder."
+    Abort
+  ${EndIf}
+FunctionEnd
+
+; The finish page's "Start": a host of remote web content never runs with an
+; administrator's token. An elevated setup (for all users, or started as
+; administrator) asks the desktop's own shell, which runs as the signed-in
+; user, to start the program; otherwise the setup starts it itself.
+Function StartProgramAsUser
+  UserInfo::GetAccountType
+  Pop $0
+  ${If} $0 == "Admin"
+    Exec '"$WINDIR\explorer.exe" "$INSTDIR\${PROGRAM_EXE}"'
+  ${Else}
+    Exec '"$INSTDIR\${PROGRAM_EXE}"'
+  ${EndIf}
+FunctionEnd
+
 Function .onInstSuccess
   ${If} $RuntimeMissing == 1
     SetErrorLevel ${EXIT_RUNTIME_MISSING}
@@ -192,26 +225,49 @@ FunctionEnd
 
 ; ---------------------------------------------------------------- uninstall
 
+; Each removal is checked (uninstall_scope.nsh); a file that is not there
+; any more is no failure, and the folder stays when it holds files of the
+; user's own.
 Section "un.${PRODUCT_NAME}"
   SectionIn RO
+  ClearErrors
   Delete "$INSTDIR\${PROGRAM_EXE}"
+  !insertmacro NoteRemovalFailure "$INSTDIR\${PROGRAM_EXE}"
   Delete "$INSTDIR\${UNINSTALLER_EXE}"
+  !insertmacro NoteRemovalFailure "$INSTDIR\${UNINSTALLER_EXE}"
   RMDir "$INSTDIR"
+  ClearErrors
   Delete "$SMPROGRAMS\${PRODUCT_NAME}.lnk"
+  !insertmacro NoteRemovalFailure "the Start-menu shortcut"
   Delete "$DESKTOP\${PRODUCT_NAME}.lnk"
+  !insertmacro NoteRemovalFailure "the desktop shortcut"
+  ; (DeleteRegKey also sets the error flag for a key that is already gone.)
   DeleteRegKey SHCTX "${UNINSTALL_KEY}"
+  ClearErrors
+  EnumRegValue $0 SHCTX "${UNINSTALL_KEY}" 0
+  ${IfNot} ${Errors}
+    SetErrors
+  ${Else}
+    ClearErrors
+  ${EndIf}
+  !insertmacro NoteRemovalFailure "the Installed apps entry"
 SectionEnd
 
 ; Logins and site storage live in the user's own data folder, which the web
 ; view keeps outside the install folder. Off unless the user asks.
 Section /o "un.My data (logins and storage)" SectionRemoveUserData
   SetShellVarContext current
-  RMDir /r "$LOCALAPPDATA\${APP_IDENTIFIER}"
+  Call un.RemoveUserData
+SectionEnd
+
+Section "-un.Report"
+  Call un.ReportRemoval
 SectionEnd
 
 Function un.onInit
   SetRegView 64
   Call un.SelectScope
+  Call un.ElevateForAllUsers
   ClearErrors
   ${GetParameters} $R0
   ${GetOptions} $R0 "/REMOVEUSERDATA" $R1

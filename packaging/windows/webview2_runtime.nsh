@@ -3,6 +3,23 @@
 ; preview channels, per machine in the 32-bit view and per user), and when
 ; none is there, Microsoft's Evergreen bootstrapper is fetched and run
 ; silently. Started without elevation it installs the runtime for this user.
+;
+; What is run was checked first: the download is HTTPS from end to end
+; (redirects included) and bounded in time; it lands in a folder made for
+; this run that only this user (elevated: only the administrators) can write,
+; not in NSIS's shared plug-ins folder; and it runs only when it carries a
+; valid Authenticode signature of Microsoft's (qovin-setup-check.exe, see
+; setup_check/). Any failure leaves the install complete, without a runtime:
+; exit status 4 with the reason in the details and the message.
+
+; A connection not made within the first limit, or a download not finished
+; within the second, ends the step (curl's status 28).
+!ifndef FETCH_CONNECT_SECONDS
+  !define FETCH_CONNECT_SECONDS 30
+!endif
+!ifndef FETCH_TOTAL_SECONDS
+  !define FETCH_TOTAL_SECONDS 300
+!endif
 
 ; A `pv` names an installed version when it is dot-separated digit groups
 ; with a digit other than 0 ("0.0.0.0" is what an uninstall leaves behind).
@@ -45,12 +62,15 @@ Function IsInstalledVersion
   Pop $0
 FunctionEnd
 
-; One channel's client key, per machine (32-bit view) then per user.
+; One channel's client key, per machine (32-bit view) then per user. For
+; all users only the per-machine runtime counts: the administrator's own
+; per-user runtime is of no use to anyone else.
 !macro CheckRuntimeClient CLIENT_ID
   ${If} $R2 == ""
     ReadRegStr $R0 HKLM "SOFTWARE\WOW6432Node\Microsoft\EdgeUpdate\Clients\${CLIENT_ID}" "pv"
     Call IsInstalledVersion
     ${If} $R1 == 0
+    ${AndIf} $AllUsers != 1
       ReadRegStr $R0 HKCU "Software\Microsoft\EdgeUpdate\Clients\${CLIENT_ID}" "pv"
       Call IsInstalledVersion
     ${EndIf}
@@ -75,29 +95,77 @@ Function FindWebView2Runtime
   Pop $R0
 FunctionEnd
 
+; Sets $RuntimeProblem from curl's status in $1.
+Function DescribeFetchFailure
+  ${If} $1 == 28
+    StrCpy $RuntimeProblem "the download from Microsoft timed out (no connection within ${FETCH_CONNECT_SECONDS} s, or not finished within ${FETCH_TOTAL_SECONDS} s)"
+  ${ElseIf} $1 == 1
+    StrCpy $RuntimeProblem "the download was sent to an address that is not HTTPS and was stopped"
+  ${ElseIf} $1 == 6
+  ${OrIf} $1 == 7
+    StrCpy $RuntimeProblem "Microsoft's server could not be reached"
+  ${ElseIf} $1 == 35
+  ${OrIf} $1 == 60
+    StrCpy $RuntimeProblem "the secure connection to Microsoft's server failed"
+  ${ElseIf} $1 == "error"
+    StrCpy $RuntimeProblem "the download tool could not be started"
+  ${Else}
+    StrCpy $RuntimeProblem "the download failed (curl status $1)"
+  ${EndIf}
+FunctionEnd
+
+; Fetches the bootstrapper into a private folder, checks its signature and
+; runs it. Sets $RuntimeProblem when any of that fails; $1 is the last status.
+Function FetchAndRunBootstrapper
+  InitPluginsDir
+  ; The checker is extracted where NSIS keeps its own plug-ins, which it
+  ; loads from there anyway; what it vets goes elsewhere.
+  File "/oname=$PLUGINSDIR\qovin-setup-check.exe" "${SETUP_CHECK_FILE}"
+  System::Call 'ole32::CoCreateGuid(g .r2)'
+  StrCpy $3 "$TEMP\qovin-webview2-$2"
+  nsExec::ExecToStack '"$PLUGINSDIR\qovin-setup-check.exe" private-folder "$3"'
+  Pop $1
+  Pop $4
+  ${If} $1 != 0
+    StrCpy $RuntimeProblem "no private folder for the download could be made: $4"
+    Return
+  ${EndIf}
+  StrCpy $0 "$3\MicrosoftEdgeWebview2Setup.exe"
+  DetailPrint "No WebView2 Runtime found; downloading its installer from Microsoft."
+  nsExec::ExecToLog '"${FETCH_TOOL}" --proto =https --proto-redir =https --connect-timeout ${FETCH_CONNECT_SECONDS} --max-time ${FETCH_TOTAL_SECONDS} --output "$0" --fail --location --silent --show-error "${RUNTIME_BOOTSTRAPPER_URL}"'
+  Pop $1
+  ${If} $1 != 0
+    Call DescribeFetchFailure
+  ${Else}
+    nsExec::ExecToStack '"$PLUGINSDIR\qovin-setup-check.exe" signature "$0"'
+    Pop $1
+    Pop $4
+    ${If} $1 != 0
+      StrCpy $RuntimeProblem "the downloaded installer was not run: $4"
+    ${Else}
+      DetailPrint "Installing the WebView2 Runtime."
+      ClearErrors
+      ExecWait '"$0" /silent /install' $1
+      ${If} ${Errors}
+        StrCpy $RuntimeProblem "Microsoft's installer could not be started"
+      ${ElseIf} $1 != 0
+        StrCpy $RuntimeProblem "Microsoft's installer ended with status $1"
+      ${EndIf}
+    ${EndIf}
+  ${EndIf}
+  Delete "$0"
+  RMDir "$3"
+FunctionEnd
+
 Function EnsureWebView2Runtime
   StrCpy $RuntimeMissing 0
+  StrCpy $RuntimeProblem ""
   Call FindWebView2Runtime
   ${If} $R2 != ""
     DetailPrint "WebView2 Runtime $R2 is installed."
     Return
   ${EndIf}
-  InitPluginsDir
-  StrCpy $0 "$PLUGINSDIR\MicrosoftEdgeWebview2Setup.exe"
-  DetailPrint "No WebView2 Runtime found; downloading its installer from Microsoft."
-  nsExec::ExecToLog '"${FETCH_TOOL}" --output "$0" --fail --location --silent --show-error "${RUNTIME_BOOTSTRAPPER_URL}"'
-  Pop $1
-  ${If} $1 == 0
-    DetailPrint "Installing the WebView2 Runtime."
-    ClearErrors
-    ExecWait '"$0" /silent /install' $1
-    ${If} ${Errors}
-      StrCpy $1 "error"
-    ${EndIf}
-    Delete "$0"
-  ${Else}
-    DetailPrint "The download failed ($1)."
-  ${EndIf}
+  Call FetchAndRunBootstrapper
   ; The bootstrapper's exit status alone is not trusted: the runtime is
   ; there when the loader would find it.
   Call FindWebView2Runtime
@@ -106,6 +174,9 @@ Function EnsureWebView2Runtime
     Return
   ${EndIf}
   StrCpy $RuntimeMissing 1
-  DetailPrint "The WebView2 Runtime is missing (status $1)."
-  MessageBox MB_ICONEXCLAMATION|MB_OK "${PRODUCT_NAME} is installed, but it cannot start yet: the Microsoft Edge WebView2 Runtime it needs is not on this computer, and installing it failed (no connection to Microsoft, or its setup did not finish).$\r$\n$\r$\nInstall the Evergreen WebView2 Runtime from ${RUNTIME_BOOTSTRAPPER_URL} (or run this setup again when online), then start ${PRODUCT_NAME}." /SD IDOK
+  ${If} $RuntimeProblem == ""
+    StrCpy $RuntimeProblem "Microsoft's installer finished, but no runtime is registered"
+  ${EndIf}
+  DetailPrint "The WebView2 Runtime is missing: $RuntimeProblem."
+  MessageBox MB_ICONEXCLAMATION|MB_OK "${PRODUCT_NAME} is installed, but it cannot start yet: the Microsoft Edge WebView2 Runtime it needs is not on this computer, and installing it failed: $RuntimeProblem.$\r$\n$\r$\nInstall the Evergreen WebView2 Runtime from ${RUNTIME_BOOTSTRAPPER_URL} (or run this setup again when online), then start ${PRODUCT_NAME}." /SD IDOK
 FunctionEnd

@@ -1,14 +1,24 @@
 // Stands in for the network in the setup program's tests: the test build of
-// the setup runs this file as its download tool (curl.exe), and the "download"
-// is a copy of this file, which the setup then runs as Microsoft's WebView2
+// the setup runs this file as its download tool (curl.exe), and the
+// "download" is a copy of C:\qovin-test\download-KIND.exe, which the test
+// made from this same file (signed by the test signer, by another publisher,
+// or not at all) and which the setup then runs as Microsoft's WebView2
 // bootstrapper. Each call is appended to the file named by QOVIN_TEST_RECORD
-// ("fetch ARGS" or "bootstrapper ARGS"), so the test sees what the setup ran.
+// ("fetch ARGS" or "bootstrapper ARGS", then the permissions of the folder
+// the bootstrapper runs from), so the test sees what the setup ran.
 //
+//   QOVIN_TEST_DOWNLOAD=KIND      which copy is downloaded (default "signed")
 //   QOVIN_TEST_FETCH=fail         the download fails as curl's does on an HTTP error (22)
+//   QOVIN_TEST_FETCH=stall        the server never answers: like curl, the download ends
+//                                 with status 28 after --max-time seconds (without that
+//                                 option, after two minutes)
 //   QOVIN_TEST_BOOTSTRAPPER=fail  the bootstrapper ends with status 1, installing nothing
 // Otherwise the bootstrapper installs a runtime the way the real one is
-// found: the runtime client's `pv` in the user's EdgeUpdate key.
+// found: the runtime client's `pv` in the user's EdgeUpdate key, or in the
+// machine's with QOVIN_TEST_BOOTSTRAPPER=per-machine (what it does elevated).
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <cstdio>
 #include <string>
@@ -34,19 +44,51 @@ void record(const std::wstring& line) {
   }
 }
 
-int fetch(const wchar_t* output) {
-  if (environment(L"QOVIN_TEST_FETCH") == L"fail") return 22;
+int fetch(const wchar_t* output, int maxSeconds) {
+  const std::wstring mode = environment(L"QOVIN_TEST_FETCH");
+  if (mode == L"fail") return 22;
+  if (mode == L"stall") {
+    Sleep(static_cast<DWORD>(maxSeconds > 0 ? maxSeconds : 120) * 1000);
+    return 28;
+  }
+  std::wstring kind = environment(L"QOVIN_TEST_DOWNLOAD");
+  if (kind.empty()) kind = L"signed";
+  return CopyFileW((L"C:\\qovin-test\\download-" + kind + L".exe").c_str(), output, FALSE) ? 0 : 23;
+}
+
+// The permissions of the folder this program runs from, in SDDL.
+std::wstring ownFolderPermissions() {
   wchar_t self[MAX_PATH];
   GetModuleFileNameW(nullptr, self, MAX_PATH);
-  return CopyFileW(self, output, FALSE) ? 0 : 23;
+  std::wstring folder = self;
+  folder.resize(folder.find_last_of(L'\\'));
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr,
+                            nullptr, &descriptor) != ERROR_SUCCESS) {
+    return L"(unreadable)";
+  }
+  LPWSTR text = nullptr;
+  std::wstring result = L"(unreadable)";
+  if (ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
+                                                           &text, nullptr)) {
+    result = text;
+    LocalFree(text);
+  }
+  LocalFree(descriptor);
+  return result;
 }
 
 int installRuntime() {
-  if (environment(L"QOVIN_TEST_BOOTSTRAPPER") == L"fail") return 1;
+  record(L"bootstrapper folder " + ownFolderPermissions());
+  const std::wstring mode = environment(L"QOVIN_TEST_BOOTSTRAPPER");
+  if (mode == L"fail") return 1;
   const wchar_t version[] = L"131.0.2903.70";
-  return RegSetKeyValueW(HKEY_CURRENT_USER,
-                         L"Software\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}", L"pv",
-                         REG_SZ, version, sizeof version) == ERROR_SUCCESS
+  const bool perMachine = mode == L"per-machine";
+  return RegSetKeyValueW(perMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER,
+                         perMachine
+                             ? L"SOFTWARE\\WOW6432Node\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
+                             : L"Software\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}",
+                         L"pv", REG_SZ, version, sizeof version) == ERROR_SUCCESS
              ? 0
              : 2;
 }
@@ -56,10 +98,12 @@ int installRuntime() {
 int wmain(int argc, wchar_t** argv) {
   std::wstring arguments;
   const wchar_t* output = nullptr;
+  int maxSeconds = 0;
   for (int i = 1; i < argc; ++i) {
     arguments += (i > 1 ? L" " : L"") + std::wstring(argv[i]);
     if (std::wstring(argv[i]) == L"--output" && i + 1 < argc) output = argv[i + 1];
+    if (std::wstring(argv[i]) == L"--max-time" && i + 1 < argc) maxSeconds = _wtoi(argv[i + 1]);
   }
   record((output != nullptr ? L"fetch " : L"bootstrapper ") + arguments);
-  return output != nullptr ? fetch(output) : installRuntime();
+  return output != nullptr ? fetch(output, maxSeconds) : installRuntime();
 }

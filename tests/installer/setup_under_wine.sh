@@ -5,7 +5,10 @@
 # The product setup ($setup) is run wherever the network is not touched; the
 # test build ($test_setup: version 0.0.1, its download tool a stand-in, see
 # tests/installer/network_stand_in.cpp) where the runtime is missing, its
-# calls recorded in C:\qovin-test\calls.txt.
+# calls recorded in C:\qovin-test\calls.txt. Its "downloads" are signed for
+# the test (tests/installer/test_signing.sh), whose root the template prefix
+# trusts; the test build's checker expects that signer, the product's
+# Microsoft's.
 
 version=$(sed -nE 's/^project\(.*VERSION ([0-9]+\.[0-9]+\.[0-9]+)\).*/\1/p' CMakeLists.txt)
 setup="$build/qovin-$version-setup.exe"
@@ -30,6 +33,8 @@ export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
 WINEPREFIX="$template" wineboot -i >/dev/null 2>&1
 WINEPREFIX="$template" wine reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d win10 /f >/dev/null 2>&1
 WINEPREFIX="$template" wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+source tests/installer/test_signing.sh
+WINEPREFIX="$template" wine "$build/packaging/windows/trust_test_root.exe" "$(winepath -w "$signing/root.der")"
 WINEPREFIX="$template" wineserver -w
 
 # fresh_prefix NAME: a copy of the template at $work/NAME, made current.
@@ -43,7 +48,8 @@ fresh_prefix() {
     if [ -L "$link" ]; then rm "$link" && mkdir "$link"; fi
   done
   mkdir -p "$WINEPREFIX/drive_c/qovin-test"
-  cp "$build/packaging/windows/curl.exe" "$WINEPREFIX/drive_c/qovin-test/curl.exe"
+  cp "$build/packaging/windows/curl.exe" "$build/packaging/windows/file_holder.exe" \
+    "$build/packaging/windows/qovin_setup_check.exe" "$signing"/download-*.exe "$WINEPREFIX/drive_c/qovin-test/"
   calls="$WINEPREFIX/drive_c/qovin-test/calls.txt"
   local_appdata=$(echo "$WINEPREFIX"/drive_c/users/*/AppData/Local)
   program_folder="$local_appdata/Programs/QOVIN智能助手"
@@ -64,8 +70,59 @@ run_setup() {
   new_windows=$(comm -13 "$work/windows-before" "$work/windows-after" | wc -l)
 }
 
-recorded_calls() { [ -f "$calls" ] && tr -d '\r' <"$calls" | sed -E 's/--output [^ ]*\\MicrosoftEdgeWebview2Setup\.exe/--output TEMP\\MicrosoftEdgeWebview2Setup.exe/'; }
-fetch_call="fetch --output TEMP\\MicrosoftEdgeWebview2Setup.exe --fail --location --silent --show-error $bootstrapper_url"
+# The download goes to a fresh folder of its own (PRIVATE); the folder's
+# permissions name the user by SID (USER).
+# run_uninstaller FOLDER ARGS...: a copy of FOLDER's uninstaller run in place
+# on FOLDER, as its own hand-over to a temporary copy does, so its exit status
+# is seen; sets $status and $took. Processes it leaves (holders) keep running.
+# A folder whose uninstaller is gone is run on by the last copy.
+run_uninstaller() {
+  local folder=$1 began
+  shift
+  if [ -f "$folder/uninstall.exe" ]; then cp "$folder/uninstall.exe" "$WINEPREFIX/drive_c/qovin-test/uninstall-copy.exe"; fi
+  began=$(date +%s)
+  set +e
+  # Through cmd: "_?=" must stay unquoted however many spaces the folder has.
+  timeout 180 wine cmd /c "C:\qovin-test\uninstall-copy.exe $* _?=$(winepath -w "$folder" 2>/dev/null)" >/dev/null 2>&1
+  status=$?
+  set -e
+  took=$(($(date +%s) - began))
+}
+# hold FILE SECONDS: a process holds FILE open (no sharing for deletion);
+# returns once the hold has begun.
+hold() {
+  local marker="$WINEPREFIX/drive_c/qovin-test/holding"
+  rm -f "$marker"
+  wine 'C:\qovin-test\file_holder.exe' "$(winepath -w "$1" 2>/dev/null)" "$2" 'C:\qovin-test\holding' >/dev/null 2>&1 &
+  for _ in $(seq 100); do [ -f "$marker" ] && return 0; sleep 0.1; done
+  echo "  the file holder did not start" >&2
+}
+
+# The download goes to a fresh folder of its own (PRIVATE). The folder's
+# permissions, which the bootstrapper records, are checked apart.
+recorded_calls() {
+  if [ -f "$calls" ]; then
+    tr -d '\r' <"$calls" | { grep -v '^bootstrapper folder ' || true; } |
+      sed -E 's/--output [^ ]*\\Temp\\qovin-webview2-\{[0-9A-F-]+\}\\MicrosoftEdgeWebview2Setup\.exe/--output PRIVATE\\MicrosoftEdgeWebview2Setup.exe/'
+  fi
+}
+# Whether the folder the bootstrapper ran from lets no one in but SYSTEM, the
+# administrators and the installing user (the one S-1-5-21 SID there). Wine
+# shows a folder's permissions as it maps them to Unix modes: a folder made
+# without ours grants Everyone (WD) read access there.
+bootstrapper_folder_private() {
+  local dacl
+  dacl=$( (tr -d '\r' <"$calls" 2>/dev/null || true) | sed -n 's/^bootstrapper folder //p')
+  if [ -z "$dacl" ] || grep -qvE '^;;;(SY|BA|S-1-5-21-[0-9-]+)\)$' < <(grep -oE ';;;[^)]*\)' <<<"$dacl") ||
+    ! grep -q 'OICI;FA;;;S-1-5-21-' <<<"$dacl"; then
+    echo "  the bootstrapper's folder: ${dacl:-(not recorded)}" >&2
+    return 1
+  fi
+}
+fetch_call="fetch --proto =https --proto-redir =https --connect-timeout 2 --max-time 4 --output PRIVATE\\MicrosoftEdgeWebview2Setup.exe --fail --location --silent --show-error $bootstrapper_url"
+bootstrapper_calls='bootstrapper /silent /install'
+# Folders the download left in the temporary folder.
+leftover_downloads() { find "$WINEPREFIX/drive_c/users" -maxdepth 5 -name 'qovin-webview2-*' | wc -l; }
 
 # --- A runtime registered per machine: the present branch, an upgrade, a running copy, the uninstall.
 fresh_prefix setup-present
@@ -89,7 +146,7 @@ notepad="$WINEPREFIX/drive_c/windows/system32/notepad.exe"
 start_stand_in() {  # start_stand_in PROGRAM: fails unless its window shows
   windows_snapshot >"$work/windows-before"
   wine "$1" >/dev/null 2>&1 &
-  for _ in $(seq 150); do
+  for _ in $(seq 300); do
     [ "$(windows_snapshot | comm -13 "$work/windows-before" - | wc -l)" -gt 0 ] && return 0
     sleep 0.1
   done
@@ -101,7 +158,7 @@ start_stand_in 'C:\elsewhere\qovin.exe' && running=0 || running=1
 set +e; timeout 180 wine "$setup" /S >/dev/null 2>&1; status=$?; set -e
 check "a qovin.exe running from another folder does not stop the setup (exit $status)" \
   $([ "$running" -eq 0 ] && [ "$status" -eq 0 ]; echo $?)
-wineserver -k; wineserver -w
+wineserver -k 2>/dev/null || true; wineserver -w
 cp "$notepad" "$program_folder/qovin.exe"
 start_stand_in "$program_folder/qovin.exe" && running=0 || running=1
 set +e
@@ -113,7 +170,7 @@ check "the program running from the install folder: silent setup exits 3, silent
   $([ "$running" -eq 0 ] && [ "$setup_status" -eq 3 ] && [ "$uninstall_status" -eq 3 ]; echo $?)
 check "... and neither changed the install" \
   $(cmp -s "$notepad" "$program_folder/qovin.exe" && [ -f "$program_folder/uninstall.exe" ]; echo $?)
-wineserver -k; wineserver -w
+wineserver -k 2>/dev/null || true; wineserver -w
 run_setup "$program_folder/uninstall.exe" /S
 check "silent uninstall (exit $status), no window" $([ "$status" -eq 0 ] && [ "$new_windows" -eq 0 ]; echo $?)
 setup_checker removed "$WINEPREFIX" --data-kept && removed=0 || removed=1
@@ -132,9 +189,10 @@ check "/ALLUSERS: its quiet uninstall (exit $status) leaves nothing of ours but 
 # --- No runtime: the bootstrapper is fetched and run; then it is found per user.
 fresh_prefix setup-missing
 run_setup "$test_setup" /S
-expected=$(printf '%s\n%s' "$fetch_call" "bootstrapper /silent /install")
-check "runtime missing: the bootstrapper is fetched from the permanent link and run silently (exit $status)" \
-  $([ "$status" -eq 0 ] && [ "$(recorded_calls)" = "$expected" ]; echo $?)
+expected="$fetch_call"$'\n'"$bootstrapper_calls"
+check "runtime missing: the bootstrapper is fetched over HTTPS only, within time limits, into a fresh folder only this user (and administrators) can write, its signature checked, and run silently (exit $status)" \
+  $([ "$status" -eq 0 ] && [ "$(recorded_calls)" = "$expected" ] && [ "$(leftover_downloads)" -eq 0 ] &&
+    bootstrapper_folder_private; echo $?)
 [ "$(recorded_calls)" = "$expected" ] || { echo "  recorded:"; recorded_calls | sed 's/^/    /'; }
 rm -f "$calls"
 run_setup "$test_setup" /S /NODESKTOPSHORTCUT
@@ -142,28 +200,97 @@ check "the runtime it installed (per user) is found the next time: nothing fetch
   $([ "$status" -eq 0 ] && [ ! -s "$calls" ]; echo $?)
 setup_checker installed "$WINEPREFIX" "$exe" 0.0.1 --no-desktop-shortcut && declined=0 || declined=1
 check "/NODESKTOPSHORTCUT over an install: the desktop shortcut is gone, the rest in place" "$declined"
+# "My data": files the engine's processes still hold are waited for (6 s in
+# the test build); files still held then are reported, not passed over.
 mkdir -p "$data_folder" && echo "session" >"$data_folder/Cookies"
+hold "$data_folder/Cookies" 60
+run_uninstaller "$program_folder" /S /REMOVEUSERDATA
+check "/REMOVEUSERDATA with a data file held throughout: exit 6 (got $status) after the bounded wait (${took} s, at least 6), the data folder kept" \
+  $([ "$status" -eq 6 ] && [ "$took" -ge 6 ] && [ "$took" -lt 30 ] && [ -f "$data_folder/Cookies" ]; echo $?)
+wineserver -k 2>/dev/null || true; wineserver -w
+run_setup "$test_setup" /S
+hold "$data_folder/Cookies" 3
 run_setup "$program_folder/uninstall.exe" /S /REMOVEUSERDATA
 setup_checker removed "$WINEPREFIX" --data-removed && removed=0 || removed=1
-check "silent uninstall with /REMOVEUSERDATA (exit $status) removes the data folder too" \
+check "silent uninstall with /REMOVEUSERDATA (exit $status), a data file held for a moment: it waits, then removes the data folder too" \
   $([ "$status" -eq 0 ] && [ "$removed" -eq 0 ]; echo $?)
+
+# --- All users: the administrator's own per-user runtime does not count;
+# the bootstrapper, run elevated, installs one per machine.
+fresh_prefix setup-all-users
+wine reg add "HKCU\\Software\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}" /v pv /t REG_SZ \
+  /d 131.0.2903.70 /f >/dev/null 2>&1
+export QOVIN_TEST_BOOTSTRAPPER=per-machine
+run_setup "$test_setup" /S /ALLUSERS
+unset QOVIN_TEST_BOOTSTRAPPER
+check "/ALLUSERS with only a per-user runtime: the bootstrapper is fetched and run (exit $status)" \
+  $([ "$status" -eq 0 ] && [ "$(recorded_calls)" = "$fetch_call"$'\n'"$bootstrapper_calls" ]; echo $?)
+[ "$(recorded_calls)" = "$fetch_call"$'\n'"$bootstrapper_calls" ] || { echo "  recorded:"; recorded_calls | sed 's/^/    /'; }
+rm -f "$calls"
+run_setup "$test_setup" /S /ALLUSERS
+check "/ALLUSERS again: the per-machine runtime is found, nothing fetched (exit $status)" \
+  $([ "$status" -eq 0 ] && [ ! -s "$calls" ]; echo $?)
+# Every removal is checked: a program file held by another process is named,
+# with exit status 6, instead of a success.
+all_users_folder="$WINEPREFIX/drive_c/Program Files/QOVIN智能助手"
+hold "$all_users_folder/qovin.exe" 60
+run_uninstaller "$all_users_folder" /ALLUSERS /S
+check "/ALLUSERS uninstall with the program file held: exit 6 (got $status), the file kept" \
+  $([ "$status" -eq 6 ] && [ -f "$all_users_folder/qovin.exe" ]; echo $?)
+wineserver -k 2>/dev/null || true; wineserver -w
+run_uninstaller "$all_users_folder" /ALLUSERS /S
+setup_checker removed "$WINEPREFIX" --data-removed --all-users && removed=0 || removed=1
+check "... and once it is free, the uninstall completes (exit $status)" \
+  $([ "$status" -eq 0 ] && [ "$removed" -eq 0 ]; echo $?)
+# The uninstaller hands an all-users run without administrator rights to an
+# elevated copy through the checker, whose status it takes over. Wine's user
+# is an administrator and gets no prompt, so here the hand-over passes the
+# status through; declining the prompt needs a real Windows session.
+set +e
+elevated_output=$(wine 'C:\qovin-test\qovin_setup_check.exe' elevated 'C:\windows\system32\cmd.exe' '/c exit 7' 2>/dev/null)
+elevated_status=$?
+unstarted_output=$(wine 'C:\qovin-test\qovin_setup_check.exe' elevated 'C:\qovin-test\missing.exe' '' 2>/dev/null | tr -d '\r')
+unstarted_status=$?
+set -e
+check "the checker's elevated run answers the program's own exit status (7, got $elevated_status) and says nothing" \
+  $([ "$elevated_status" -eq 7 ] && [ -z "$elevated_output" ]; echo $?)
+check "an elevated copy that cannot start is reported in words ($unstarted_status: $unstarted_output)" \
+  $([ "$unstarted_status" -eq 2 ] && [ "$unstarted_output" = "no elevated copy could start (error 2)" ]; echo $?)
 
 # --- No runtime, and getting one fails: the install finishes, exit status 4.
 # A version "0.0.0.0" (what an uninstalled runtime leaves) counts as none.
 fresh_prefix setup-failing
 wine reg add "HKLM\\$runtime_key" /v pv /t REG_SZ /d 0.0.0.0 /f >/dev/null 2>&1
-# failing_case VARIABLE EXPECTED-CALLS: the stand-in fails where VARIABLE says.
+# failing_case SETTING EXPECTED-CALLS: the stand-in fails as SETTING says.
 failing_case() {
   rm -f "$calls"
-  export "$1=fail"
+  local began=$(date +%s)
+  export "${1%%=*}=${1#*=}"
   run_setup "$test_setup" /S
-  unset "$1"
+  unset "${1%%=*}"
+  local took=$(($(date +%s) - began))
   setup_checker installed "$WINEPREFIX" "$exe" 0.0.1 >/dev/null && complete=0 || complete=1
-  check "$1=fail: exit 4 (got $status), no window, the calls made as expected, the install complete" \
-    $([ "$status" -eq 4 ] && [ "$new_windows" -eq 0 ] && [ "$(recorded_calls)" = "$2" ] && [ "$complete" -eq 0 ]; echo $?)
+  check "$1: exit 4 (got $status) in ${took} s, no window, the calls made as expected, nothing left of the download, the install complete" \
+    $([ "$status" -eq 4 ] && [ "$new_windows" -eq 0 ] && [ "$(recorded_calls)" = "$2" ] && [ "$(leftover_downloads)" -eq 0 ] &&
+      [ "$complete" -eq 0 ] && [ "$took" -lt 30 ]; echo $?)
+  [ "$(recorded_calls)" = "$2" ] || { echo "  recorded:"; recorded_calls | sed 's/^/    /'; }
 }
-failing_case QOVIN_TEST_FETCH "$fetch_call"
-failing_case QOVIN_TEST_BOOTSTRAPPER "$fetch_call"$'\n'"bootstrapper /silent /install"
+failing_case QOVIN_TEST_FETCH=fail "$fetch_call"
+# A server that never answers: curl's total limit (4 s in the test build) ends it.
+failing_case QOVIN_TEST_FETCH=stall "$fetch_call"
+failing_case QOVIN_TEST_BOOTSTRAPPER=fail "$fetch_call"$'\n'"$bootstrapper_calls"
+# What was downloaded is not run unless the expected signer signed it.
+failing_case QOVIN_TEST_DOWNLOAD=unsigned "$fetch_call"
+failing_case QOVIN_TEST_DOWNLOAD=other "$fetch_call"
+failing_case QOVIN_TEST_DOWNLOAD=tampered "$fetch_call"
+# The product's checker expects Microsoft's signature: the test signer's is refused.
+set +e
+product_check=$(wine 'C:\qovin-test\qovin_setup_check.exe' signature 'C:\qovin-test\download-signed.exe' 2>/dev/null | tr -d '\r')
+product_status=$?
+set -e
+check "the product's checker refuses the test signer's file (exit $product_status: $product_check)" \
+  $([ "$product_status" -eq 1 ] && [ "$product_check" = 'it is signed by "QOVIN Test Signing" (QOVIN Test Signing), not by Microsoft Corporation' ]; echo $?)
+
 wineserver -k 2>/dev/null || true
 export WINEPREFIX=$test_windows_prefix
 echo "Setup program tests took $(($(date +%s) - setup_started)) s"

@@ -42,9 +42,9 @@ class ApplicationTest : public ::testing::Test {
     hwnd = window->hwnd();
   }
 
-  // Runs the thread's messages until `done` holds or five seconds pass.
-  bool pumpUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
+  // Runs the thread's messages until `done` holds or `limit` passes.
+  bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       test::pumpMessages();
@@ -145,6 +145,37 @@ TEST_F(ApplicationTest, APageCallIsAnsweredAndWindowEventsReachThePageUntilTheWi
   EXPECT_EQ(engine.leaks(), std::vector<std::string>{});
 }
 
+TEST_F(ApplicationTest, AListenWhoseRecordCannotReachThePageIsRefusedAndRecordsNothing) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  engine.settle();
+  const std::wstring page = L"https://app.ai-qovin.com/index.html";
+  engine.source = page;
+  ASSERT_EQ(engine.postWebMessage(LR"({"cmd":"__initialized","url":"https://app.ai-qovin.com/index.html","callback":1,"error":2})", page), S_OK);
+  takeScripts();
+  const std::string store = app->eventPageNames().listenerStore;
+  engine.executeScriptResult = [store](const std::string& script) {
+    return script.find(store) != std::string::npos ? E_OUTOFMEMORY : S_OK;
+  };
+  ASSERT_EQ(engine.postWebMessage(
+                LR"({"cmd":"host","__hostModule":"Event","message":{"cmd":"listen","event":"host://resize","windowLabel":null,"handler":77},"callback":21,"error":22})",
+                page),
+            S_OK);
+  ASSERT_TRUE(pumpUntil([&] { return !engine.executedScripts.empty(); }));
+  auto scripts = takeScripts();
+  ASSERT_EQ(scripts.size(), 1u);
+  EXPECT_EQ(scripts[0].rfind("(function(){var cb=window[\"_22\"];if(cb){cb(\"failed to run a script: ", 0), 0u) << scripts[0];
+  // Nothing was recorded: a resize reaches no listener.
+  engine.executeScriptResult = nullptr;
+  SetWindowPos(hwnd, nullptr, 0, 0, 810, 610, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  pumpUntil([] { return false; }, 300ms);
+  for (const auto& script : takeScripts()) EXPECT_EQ(script.find("host://resize"), std::string::npos) << script;
+  PostMessageW(hwnd, WM_CLOSE, 0, 0);
+  EXPECT_EQ(runLoop(), 0);
+  app.reset();
+  engine.settle();
+  EXPECT_EQ(engine.leaks(), std::vector<std::string>{});
+}
+
 // The identifier a listen answered, read from its reply script.
 std::string answeredId(const std::vector<std::string>& scripts, int callback) {
   const std::string head = "(function(){var cb=window[\"_" + std::to_string(callback) + "\"];if(cb){cb(";
@@ -202,8 +233,10 @@ TEST_F(ApplicationTest, TheCloseFollowsTheDocumentShownThroughBackAndForth) {
   EXPECT_EQ(engine.leaks(), std::vector<std::string>{});
 }
 
-// Where the engine's start-up stands when the user closes the window.
-enum class Stage { WaitingForEnvironment, WaitingForController, WaitingForScripts };
+// Where the engine's start-up stands when the window closes: the user closes
+// it while a completion is on its way, or the page closes itself while the
+// host waits for its scripts (the engine's event arrives inside that wait).
+enum class Stage { WaitingForEnvironment, WaitingForController, WaitingForScripts, PageClosesWhileScriptsAreAdded };
 
 class ClosingDuringStartUp : public ApplicationTest, public ::testing::WithParamInterface<Stage> {};
 
@@ -215,6 +248,9 @@ TEST_P(ClosingDuringStartUp, EndsTheLoopWithZero) {
     case Stage::WaitingForEnvironment: engine.onEnvironmentRequested = closeTheWindow; break;
     case Stage::WaitingForController: engine.onControllerRequested = [&](HWND) { closeTheWindow(); }; break;
     case Stage::WaitingForScripts: engine.onScriptAdded = closeTheWindow; break;
+    case Stage::PageClosesWhileScriptsAreAdded:
+      engine.onScriptAdded = [&] { engine.raiseLater([&] { (void)engine.raiseWindowCloseRequested(); }); };
+      break;
   }
   ASSERT_NO_FATAL_FAILURE(start());
   EXPECT_EQ(runLoop(), 0);
@@ -226,7 +262,7 @@ TEST_P(ClosingDuringStartUp, EndsTheLoopWithZero) {
 
 INSTANTIATE_TEST_SUITE_P(EveryStage, ClosingDuringStartUp,
                          ::testing::Values(Stage::WaitingForEnvironment, Stage::WaitingForController,
-                                           Stage::WaitingForScripts));
+                                           Stage::WaitingForScripts, Stage::PageClosesWhileScriptsAreAdded));
 
 }  // namespace
 }  // namespace qovin::win32

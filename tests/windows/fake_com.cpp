@@ -4,6 +4,8 @@
 #include <cwchar>
 #include <utility>
 
+#include <gtest/gtest.h>
+
 #include "window/win32/wide_text.h"
 
 namespace qovin::win32::test {
@@ -31,6 +33,10 @@ FakeCom::FakeCom(std::string objectName, std::vector<std::string>& callLog)
     : vtable(thunkTable()), name(std::move(objectName)), log(callLog) {}
 
 HRESULT FakeCom::call(int slot, void** args) {
+  if (freed) {
+    ADD_FAILURE() << name << ": slot " << slot << " called after its last reference was released";
+    return E_POINTER;
+  }
   if (slot == 0) {
     const IID& iid = *static_cast<const IID*>(args[0]);
     void** out = static_cast<void**>(args[1]);
@@ -41,7 +47,15 @@ HRESULT FakeCom::call(int slot, void** args) {
     return known ? S_OK : E_NOINTERFACE;
   }
   if (slot == 1) return static_cast<HRESULT>(++refs);
-  if (slot == 2) return static_cast<HRESULT>(--refs);
+  if (slot == 2) {
+    freed = --refs == 0;
+    return static_cast<HRESULT>(refs);
+  }
+  if (GetCurrentThreadId() != thread) {
+    log.push_back(name + ": called from another thread");
+    return RPC_E_WRONG_THREAD;
+  }
+  if (closed != nullptr && *closed) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
   return onCall ? onCall(slot, args) : S_OK;
 }
 

@@ -38,7 +38,16 @@ struct FakeCom {
   std::vector<std::string>& log;
   std::vector<IID> interfaces;
   Handler onCall;  // slots 3 and up; S_OK when unset
-  ULONG refs = 1;  // counted, never deleting: the test owns the object
+  // Counted, never deleting: the test owns the object. When the count
+  // reaches zero the object counts as freed, and every later call through
+  // it fails the test as the use after free it would be.
+  ULONG refs = 1;
+  bool freed = false;
+  // Like the runtime's objects, it answers only on the thread that made it
+  // (others get RPC_E_WRONG_THREAD, IUnknown aside), and once `closed`
+  // points to true it answers HRESULT_FROM_WIN32(ERROR_INVALID_STATE).
+  DWORD thread = GetCurrentThreadId();
+  const bool* closed = nullptr;
 };
 
 // Text of a wide string argument.

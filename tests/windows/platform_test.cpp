@@ -2,6 +2,7 @@
 // exit rules, the system thread pool, link opening failures, the data folder,
 // DPI awareness, the fixed-copy runtime rule, ICU loading and file drops.
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <future>
@@ -142,13 +143,45 @@ TEST(Win32Platform, TaskPoolRunsOffTheMainThread) {
   EXPECT_EQ(finished.load(), kTasks);
 }
 
-TEST(Win32Platform, LinkOpeningReportsTheSystemsErrorTextAndCode) {
+// A visible dialog box of this process, or null.
+HWND processDialog() {
+  struct Search {
+    HWND found = nullptr;
+  } search;
+  EnumWindows(
+      [](HWND window, LPARAM data) -> BOOL {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        wchar_t name[16] = {};
+        GetClassNameW(window, name, 16);
+        if (process != GetCurrentProcessId() || std::wstring(name) != L"#32770" || !IsWindowVisible(window)) return TRUE;
+        reinterpret_cast<Search*>(data)->found = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+TEST(Win32Platform, LinkOpeningLeavesTheSystemsHelpOnAndReportsItsErrorTextAndCode) {
   auto platform = makePlatform();
   ASSERT_TRUE(platform);
   // From a pool thread, as the core calls it; no such program exists.
-  auto failure = std::async(std::launch::async, [&] {
-                   return platform->openLink("https://example.com/a", std::string("qovin-no-such-program"));
-                 }).get();
+  auto opening = std::async(std::launch::async, [&] {
+    return platform->openLink("https://example.com/a", std::string("qovin-no-such-program"));
+  });
+  // The shell tells the user itself, as the plain shell call does; the
+  // test answers its dialog in the user's place.
+  bool shellShowedHelp = false;
+  const ULONGLONG deadline = GetTickCount64() + 20000;
+  while (opening.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready && GetTickCount64() < deadline) {
+    if (HWND dialog = processDialog()) {
+      shellShowedHelp = true;
+      PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    }
+  }
+  ASSERT_EQ(opening.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  auto failure = opening.get();
+  EXPECT_TRUE(shellShowedHelp);
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->code, ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(failure->message, systemErrorText(ERROR_FILE_NOT_FOUND));
@@ -306,7 +339,7 @@ TEST(FileDrop, ReportsHoveredDroppedAndCancelledWithPaths) {
   EXPECT_EQ(listener.events.size(), 4u);
 }
 
-TEST(FileDrop, TheEffectIsOneTheSourceAllows) {
+TEST(FileDrop, TheEffectIsACopyOrALinkTheSourceAllowsAndNeverAMove) {
   auto target = FileDropTarget::create([](WindowEvent&) {});
   test::FileDataObject files({L"C:\\docs\\a.txt"});
   struct Case {
@@ -314,7 +347,8 @@ TEST(FileDrop, TheEffectIsOneTheSourceAllows) {
   };
   const Case cases[] = {
       {DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK, DROPEFFECT_COPY},
-      {DROPEFFECT_MOVE, DROPEFFECT_MOVE},
+      // A source told "moved" may delete its originals.
+      {DROPEFFECT_MOVE, DROPEFFECT_NONE},
       {DROPEFFECT_LINK | DROPEFFECT_MOVE, DROPEFFECT_LINK},
       {DROPEFFECT_NONE, DROPEFFECT_NONE},
   };

@@ -62,6 +62,12 @@ void PostedWork::post(std::function<void()> work) {
   PostMessageW(window_, kMsgRunPosted, 0, 0);
 }
 
+void PostedWork::clear() {
+  // Moved out first: what the queue held may post again as it is released.
+  std::deque<std::function<void()>> dropped;
+  dropped.swap(queue_);
+}
+
 void PostedWork::runOne() {
   if (queue_.empty()) return;
   std::function<void()> work = std::move(queue_.front());
@@ -90,17 +96,24 @@ ScriptedEngine::ScriptedEngine() {
   response.answers(ICoreWebView2WebResourceResponse::iid);
   dropTarget.answers(IID_IDropTarget);
   objects_ = {&environment, &controller, &view, &settings, &profile, &response, &dropTarget};
+  for (FakeCom* object : {&controller, &view, &settings, &profile}) object->closed = &closed_;
 
   environment.onCall = [this](int slot, void** a) -> HRESULT {
     if (slot == 3) {
       log.push_back("environment.CreateCoreWebView2Controller");
       parent = static_cast<HWND>(a[0]);
+      closed_ = false;  // the objects stand for the new controller's from here
       // The runtime's page window exists before the controller is handed out.
-      createChildWindow();
+      if (IsWindow(parent)) createChildWindow();
       if (onControllerRequested) onControllerRequested(parent);
-      completeLater<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
-          completions, a[1], controllerResult,
-          SUCCEEDED(controllerResult) ? controller.as<ICoreWebView2Controller>() : nullptr);
+      auto held = std::make_shared<ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>>(
+          ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::retain(
+              static_cast<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler*>(a[1])));
+      completions.post([this, held] {
+        // A parent that is gone (before the call or since) fails the creation.
+        const HRESULT result = !IsWindow(parent) ? HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE) : controllerResult;
+        (*held)->Invoke(result, SUCCEEDED(result) ? controller.as<ICoreWebView2Controller>() : nullptr);
+      });
       return S_OK;
     }
     if (slot == 4) {
@@ -135,7 +148,9 @@ void ScriptedEngine::scriptController() {
       }
       case 12: log.push_back("controller.MoveFocus(" + std::to_string(asInt(a[0])) + ")"); return S_OK;
       case 15: keep(gotFocus, a[0], "controller.add_GotFocus", a[1]); return S_OK;
+      case 16: return remove(gotFocus, a[0], "controller.remove_GotFocus");
       case 17: keep(lostFocus, a[0], "controller.add_LostFocus", a[1]); return S_OK;
+      case 18: return remove(lostFocus, a[0], "controller.remove_LostFocus");
       case 23: return S_OK;  // parent moved: frequent, not logged
       case 24:
         log.push_back("controller.Close");
@@ -160,25 +175,33 @@ void ScriptedEngine::scriptView() {
       case 5: log.push_back("view.Navigate(" + narrow(a[0]) + ")"); return S_OK;
       case 6: log.push_back("view.NavigateToString(" + narrow(a[0]) + ")"); return S_OK;
       case 7: keep(navigation, a[0], "view.add_NavigationStarting", a[1]); return S_OK;
+      case 8: return remove(navigation, a[0], "view.remove_NavigationStarting");
       case 27:
         log.push_back("view.AddScriptToExecuteOnDocumentCreated(" + narrow(a[0]) + ")");
         if (onScriptAdded) onScriptAdded();
-        completeLater<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(completions, a[1], S_OK,
-                                                                                        L"id");
+        if (FAILED(addScriptResult)) return addScriptResult;
+        completeLater<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+            completions, a[1], addScriptCompletion, SUCCEEDED(addScriptCompletion) ? L"id" : nullptr);
         return S_OK;
-      case 29:
+      case 29: {
         log.push_back("view.ExecuteScript(" + narrow(a[0]) + ")");
+        const HRESULT result = executeScriptResult ? executeScriptResult(narrow(a[0])) : S_OK;
+        if (FAILED(result)) return result;
         executedScripts.push_back(narrow(a[0]));
         if (a[1] != nullptr) {
           completeLater<ICoreWebView2ExecuteScriptCompletedHandler>(completions, a[1], S_OK, L"null");
         }
         return S_OK;
+      }
       case 34: keep(messages, a[0], "view.add_WebMessageReceived", a[1]); return S_OK;
+      case 35: return remove(messages, a[0], "view.remove_WebMessageReceived");
       case 55: keep(resources, a[0], "view.add_WebResourceRequested", a[1]); return S_OK;
+      case 56: return remove(resources, a[0], "view.remove_WebResourceRequested");
       case 57:
         log.push_back("view.AddWebResourceRequestedFilter(" + narrow(a[0]) + " " + std::to_string(asInt(a[1])) + ")");
         return S_OK;
       case 59: keep(closeRequest, a[0], "view.add_WindowCloseRequested", a[1]); return S_OK;
+      case 60: return remove(closeRequest, a[0], "view.remove_WindowCloseRequested");
       case 105: return handOut(profile, a[0], "view.get_Profile");
       default: return E_NOTIMPL;
     }
@@ -235,9 +258,15 @@ EnvironmentFactory ScriptedEngine::factory() {
   };
 }
 
+HRESULT ScriptedEngine::raiseWindowCloseRequested() {
+  auto* handler = static_cast<ICoreWebView2WindowCloseRequestedEventHandler*>(closeRequest.get());
+  if (handler == nullptr || closed_) return E_UNEXPECTED;
+  return handler->Invoke(view.as<ICoreWebView2>(), nullptr);
+}
+
 HRESULT ScriptedEngine::postWebMessage(const std::optional<std::wstring>& text, const std::wstring& documentUrl) {
   auto* handler = static_cast<ICoreWebView2WebMessageReceivedEventHandler*>(messages.get());
-  if (handler == nullptr) return E_UNEXPECTED;
+  if (handler == nullptr || closed_) return E_UNEXPECTED;
   FakeCom args("web message args", log);
   args.answers(ICoreWebView2WebMessageReceivedEventArgs::iid);
   args.onCall = [&](int slot, void** a) -> HRESULT {
@@ -276,15 +305,20 @@ bool ScriptedEngine::navigate(const std::wstring& url) {
   return !cancelled;
 }
 
-HWND ScriptedEngine::createChildWindow() {
+HWND ScriptedEngine::createChildWindow(bool withDropTarget) {
   RECT client{};
   GetClientRect(parent, &client);
   HWND child = CreateWindowExW(0, kChildClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, client.right, client.bottom, parent,
                                nullptr, GetModuleHandleW(nullptr), nullptr);
   if (child == nullptr) return nullptr;
-  if (FAILED(RegisterDragDrop(child, dropTarget.as<IDropTarget>()))) log.push_back("engine RegisterDragDrop failed");
+  if (withDropTarget) registerDropTarget(child, dropTarget);
   childWindows.push_back(child);
   return child;
+}
+
+void ScriptedEngine::registerDropTarget(HWND window, FakeCom& target) {
+  const HRESULT hr = RegisterDragDrop(window, target.as<IDropTarget>());
+  if (FAILED(hr)) log.push_back("engine RegisterDragDrop failed: " + std::to_string(static_cast<unsigned long>(hr)));
 }
 
 IDropTarget* ScriptedEngine::registeredDropTarget(HWND window) {
@@ -307,7 +341,23 @@ void ScriptedEngine::settle() {
 void ScriptedEngine::keep(ComPtr<IUnknown>& slot, void* handler, const char* what, void* token) {
   log.push_back(what);
   slot = ComPtr<IUnknown>::retain(static_cast<IUnknown*>(handler));
-  out<EventRegistrationToken>(token)->value = 1;
+  tokens_[&slot] = ++lastToken_;
+  registrationNames_[&slot] = what;
+  out<EventRegistrationToken>(token)->value = lastToken_;
+}
+
+HRESULT ScriptedEngine::remove(ComPtr<IUnknown>& slot, void* token, const char* what) {
+  // The token arrives by value: an EventRegistrationToken is one 64-bit word.
+  const auto value = static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(token));
+  auto known = tokens_.find(&slot);
+  if (!slot || known == tokens_.end() || known->second != value) {
+    log.push_back(std::string(what) + " with an unknown token");
+    return E_INVALIDARG;
+  }
+  log.push_back(what);
+  tokens_.erase(known);
+  slot.reset();
+  return S_OK;
 }
 
 HRESULT ScriptedEngine::handOut(FakeCom& object, void* outArg, const std::string& what) {
@@ -318,13 +368,16 @@ HRESULT ScriptedEngine::handOut(FakeCom& object, void* outArg, const std::string
 }
 
 void ScriptedEngine::closeController() {
-  // The runtime lets go of the host's handlers and its page windows.
-  gotFocus.reset();
-  lostFocus.reset();
-  navigation.reset();
-  messages.reset();
-  resources.reset();
-  closeRequest.reset();
+  // The runtime lets go of the host's handlers and its page windows; a
+  // handler the host never removed is named. Nothing it had still to
+  // complete arrives any more.
+  for (ComPtr<IUnknown>* slot : {&gotFocus, &lostFocus, &navigation, &messages, &resources, &closeRequest}) {
+    if (*slot) transientLeaks_.push_back("handler never removed: " + registrationNames_[slot]);
+    slot->reset();
+  }
+  tokens_.clear();
+  closed_ = true;
+  completions.clear();
   for (HWND child : childWindows) {
     if (IsWindow(child)) DestroyWindow(child);
   }

@@ -12,12 +12,25 @@
 //   and the URL of the document that posted it).
 // - The controller creates a child window with the engine's own drop target,
 //   as the runtime does; `createChildWindow` adds more later.
+// - Its objects answer only on the thread that made them (RPC_E_WRONG_THREAD
+//   elsewhere); after the controller's Close, the controller, view, settings
+//   and profile answer HRESULT_FROM_WIN32(ERROR_INVALID_STATE), and no
+//   completion or event arrives any more.
+// - A controller asked for a window that is gone, or that goes before the
+//   answer, completes with a failure.
+// - Each event registration gets a token of its own; remove_* must bring
+//   that token, and `leaks()` names every handler never removed.
+// - An object whose count reaches zero counts as freed (fake_com.h).
+// - Events can be raised from the message loop (`raiseLater`), so they
+//   arrive inside the host's pumping waits as well.
 // Each call the host makes is written to `log` as "object.Method(arguments)".
 
 #include <windows.h>
 #include <ole2.h>
 
+#include <cstdint>
 #include <deque>
+#include <map>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -39,6 +52,7 @@ class PostedWork {
   PostedWork& operator=(const PostedWork&) = delete;
 
   void post(std::function<void()> work);
+  void clear();
   [[nodiscard]] std::size_t pending() const { return queue_.size(); }
 
  private:
@@ -69,8 +83,10 @@ class ScriptedEngine {
   // becomes `url`, as at the commit. Returns whether it went ahead.
   bool navigate(const std::wstring& url);
   // A child window of the controller's parent with a drop target of the
-  // engine's own, as the runtime creates for the page.
-  HWND createChildWindow();
+  // engine's own, as the runtime creates for the page; `withDropTarget`
+  // false leaves it without one (the engine may register `target` later).
+  HWND createChildWindow(bool withDropTarget = true);
+  void registerDropTarget(HWND window, FakeCom& target);
   // The drop target registered on `window` now (what OLE would call).
   static IDropTarget* registeredDropTarget(HWND window);
 
@@ -79,6 +95,10 @@ class ScriptedEngine {
   [[nodiscard]] std::vector<std::string> leaks() const;
   // Runs the completions posted so far and those they post.
   void settle();
+  // Raises the page's own close request, as for a `window.close()`.
+  HRESULT raiseWindowCloseRequested();
+  // Runs `raise` from the thread's message loop, wherever it is pumped.
+  void raiseLater(std::function<void()> raise) { completions.post(std::move(raise)); }
 
   std::vector<std::string> log;
   FakeCom environment{"environment", log};
@@ -95,6 +115,11 @@ class ScriptedEngine {
   HRESULT controllerResult = S_OK;
   HRESULT responseResult = S_OK;
   std::wstring source = L"https://app.ai-qovin.com/chat";
+  // What ExecuteScript answers for a script, and what
+  // AddScriptToExecuteOnDocumentCreated answers at once and then completes with.
+  std::function<HRESULT(const std::string& script)> executeScriptResult;
+  HRESULT addScriptResult = S_OK;
+  HRESULT addScriptCompletion = S_OK;
 
   // Run inside the named call, before its completion is posted.
   std::function<void()> onEnvironmentRequested;
@@ -122,13 +147,20 @@ class ScriptedEngine {
   void scriptView();
   void scriptLeafObjects();
   void keep(webview2::ComPtr<IUnknown>& slot, void* handler, const char* what, void* token);
+  HRESULT remove(webview2::ComPtr<IUnknown>& slot, void* token, const char* what);
   HRESULT handOut(FakeCom& object, void* out, const std::string& what);
   void closeController();
 
   // The objects handed to the test's checks, with their own reference.
   std::vector<const FakeCom*> objects_;
-  // Leaks of event arguments, found when their event returned.
+  // Leaks of event arguments, found when their event returned, and
+  // handlers the host never removed.
   std::vector<std::string> transientLeaks_;
+  bool closed_ = false;
+  std::int64_t lastToken_ = 0;
+  // The token of each handler slot's registration, by slot.
+  std::map<const void*, std::int64_t> tokens_;
+  std::map<const void*, std::string> registrationNames_;
 };
 
 }  // namespace qovin::win32::test

@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "fake_com.h"
 #include "file_data_object.h"
-#include "scripted_engine.h"
-#include "test_support.h"
+#include "web_view_host_fixture.h"
 #include "window/win32/webview2/environment_options.h"
 #include "window/win32/webview2/web_view_host.h"
 #include "window/win32/webview2/webview2_handlers.h"
@@ -23,61 +23,10 @@ namespace {
 using namespace webview2;
 using test::FakeCom;
 using test::narrow;
-
-template <typename T>
-T* out(void* arg) {
-  return static_cast<T*>(arg);
-}
-
-int asInt(void* arg) { return static_cast<int>(reinterpret_cast<std::intptr_t>(arg)); }
-
-template <typename Interface>
-Interface* handlerAs(const ComPtr<IUnknown>& handler) {
-  return static_cast<Interface*>(handler.get());
-}
-
-class WebViewHostTest : public testing::Test {
- protected:
-  PendingWindow pendingFor(const std::string& address) {
-    PendingWindow pending;
-    pending.entry.label = "main";
-    pending.entry.title = "QOVIN智能助手";
-    pending.entry.width = 640;
-    pending.entry.height = 480;
-    pending.contentAddress = *Url::parse(address);  // no ICU needed: opaque hosts and data
-    pending.windowOrigin = "https://app.ai-qovin.com";
-    pending.initializationScripts = {"window.ipc = 1;", "window.second = 2;"};
-    pending.dataFolder = "C:\\Users\\ann\\AppData\\Local\\com.ai-qovin.dev";
-    return pending;
-  }
-
-  Result<std::unique_ptr<WebViewHost>> start(const PendingWindow& pending) {
-    auto created = Win32Window::create(pending.entry, std::nullopt, listener);
-    EXPECT_TRUE(created.ok());
-    window = std::move(created).value();
-    test::pumpMessages();
-    listener.events.clear();
-    engine.log.clear();
-    return WebViewHost::create(*window, pending, engine.factory());
-  }
-
-  void open(const PendingWindow& pending) {
-    auto host = start(pending);
-    ASSERT_TRUE(host.ok()) << host.error().describe();
-    window->setContent(std::move(host).value());
-    listener.events.clear();
-  }
-
-  std::string clientBounds() const {
-    RECT client{};
-    GetClientRect(window->hwnd(), &client);
-    return "controller.put_Bounds(0,0," + std::to_string(client.right) + "," + std::to_string(client.bottom) + ")";
-  }
-
-  test::RecordingListener listener;
-  test::ScriptedEngine engine;
-  std::unique_ptr<Win32Window> window;
-};
+using test::asInt;
+using test::handlerAs;
+using test::out;
+using test::WebViewHostTest;
 
 TEST_F(WebViewHostTest, ConfiguresTheViewInTheDocumentedOrder) {
   open(pendingFor("host://localhost/index.html"));
@@ -213,7 +162,11 @@ TEST_F(WebViewHostTest, ThePagesCloseRequestDestroysTheWindowWithoutACloseEvent)
   ASSERT_FALSE(listener.events.empty());
   EXPECT_EQ(listener.events.back(), "main:destroyed");
   EXPECT_EQ(std::count(listener.events.begin(), listener.events.end(), "main:close-requested"), 0);
-  EXPECT_EQ(engine.log, std::vector<std::string>{"controller.Close"});
+  // Every handler is given back, with its own token, before the close.
+  EXPECT_EQ(engine.log, (std::vector<std::string>{"controller.remove_LostFocus", "controller.remove_GotFocus",
+                                                  "view.remove_WebResourceRequested", "view.remove_NavigationStarting",
+                                                  "view.remove_WebMessageReceived", "view.remove_WindowCloseRequested",
+                                                  "controller.Close"}));
 }
 
 TEST_F(WebViewHostTest, FocusNotificationsBecomeFocusedEvents) {
@@ -270,67 +223,6 @@ TEST_F(WebViewHostTest, AResizeDuringStartUpReachesTheView) {
   EXPECT_EQ(lastBounds, clientBounds());
 }
 
-TEST_F(WebViewHostTest, FileDragsOnTheEnginesWindowsAreTheHostsAndOtherDragsThePages) {
-  PendingWindow pending = pendingFor("host://localhost/index.html");
-  pending.entry.fileDrop = true;
-  open(pending);
-  ASSERT_EQ(engine.childWindows.size(), 1u);  // made before the controller completed
-  HWND early = engine.childWindows[0];
-  HWND late = engine.createChildWindow();  // made while the page runs
-  ASSERT_NE(late, nullptr);
-  test::pumpMessages();
-
-  struct Drag {
-    std::vector<std::wstring> files;
-    bool dropped;  // else the pointer leaves
-    std::vector<std::string> hostEvents;
-    std::vector<std::string> engineCalls;
-    DWORD effect;
-  };
-  const std::vector<std::string> none;
-  const Drag drags[] = {
-      {{L"C:\\docs\\a.txt"}, false, {"main:drop-hovered C:\\docs\\a.txt", "main:drop-cancelled"}, none,
-       DROPEFFECT_COPY},
-      {{L"C:\\docs\\a.txt"}, true, {"main:drop-hovered C:\\docs\\a.txt", "main:dropped C:\\docs\\a.txt"}, none,
-       DROPEFFECT_COPY},
-      // A link or text: the page's own drag and drop, through the engine.
-      {{}, true, none,
-       {"engine drop target.DragEnter", "engine drop target.DragOver", "engine drop target.Drop"}, DROPEFFECT_LINK},
-      {{}, false, none,
-       {"engine drop target.DragEnter", "engine drop target.DragOver", "engine drop target.DragLeave"},
-       DROPEFFECT_LINK},
-  };
-  for (HWND child : {early, late}) {
-    IDropTarget* target = test::ScriptedEngine::registeredDropTarget(child);
-    ASSERT_NE(target, nullptr);
-    EXPECT_NE(target, engine.dropTarget.as<IDropTarget>());
-    for (const Drag& drag : drags) {
-      test::FileDataObject data(drag.files);
-      listener.events.clear();
-      engine.log.clear();
-      DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
-      EXPECT_EQ(target->DragEnter(&data, 0, POINTL{5, 5}, &effect), S_OK);
-      EXPECT_EQ(effect, drag.effect);
-      effect = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
-      EXPECT_EQ(target->DragOver(0, POINTL{6, 6}, &effect), S_OK);
-      EXPECT_EQ(effect, drag.effect);
-      if (drag.dropped) {
-        effect = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
-        EXPECT_EQ(target->Drop(&data, 0, POINTL{6, 6}, &effect), S_OK);
-        EXPECT_EQ(effect, drag.effect);
-      } else {
-        EXPECT_EQ(target->DragLeave(), S_OK);
-      }
-      EXPECT_EQ(listener.events, drag.hostEvents);
-      EXPECT_EQ(engine.log, drag.engineCalls);
-      EXPECT_EQ(data.refs, 1u) << "the dragged data is held after the drag ended";
-    }
-  }
-  // The engine's own target is kept, one reference for each window taken
-  // over, beside the engine's own reference.
-  EXPECT_EQ(engine.dropTarget.refs, 3u);
-}
-
 TEST_F(WebViewHostTest, AHostSchemeRequestIsAnsweredEvenWhenNoResponseCanBeMade) {
   open(pendingFor("host://localhost/index.html"));
   auto* handler = handlerAs<ICoreWebView2WebResourceRequestedEventHandler>(engine.resources);
@@ -348,6 +240,61 @@ TEST_F(WebViewHostTest, AHostSchemeRequestIsAnsweredEvenWhenNoResponseCanBeMade)
   // address answers every *.localhost name.
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_EQ(answers[0], &engine.response);
+}
+
+TEST_F(WebViewHostTest, AScriptFromAnotherThreadRunsOnTheEnginesThreadInOrder) {
+  open(pendingFor("host://localhost/index.html"));
+  std::vector<Status> results;
+  std::thread other([&] {
+    results.push_back(window->evaluateScript("first()"));
+    results.push_back(window->evaluateScript("second()"));
+  });
+  other.join();
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_TRUE(results[0].ok() && results[1].ok());
+  test::pumpMessages();
+  EXPECT_EQ(engine.executedScripts, (std::vector<std::string>{"first()", "second()"}));
+  EXPECT_EQ(std::count(engine.log.begin(), engine.log.end(), "view: called from another thread"), 0);
+}
+
+TEST_F(WebViewHostTest, AScriptTheEngineRefusesIsAnError) {
+  open(pendingFor("host://localhost/index.html"));
+  engine.executeScriptResult = [](const std::string& script) { return script == "refused()" ? E_OUTOFMEMORY : S_OK; };
+  const Status refused = window->evaluateScript("refused()");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().describe().rfind("failed to run a script: ", 0), 0u) << refused.error().describe();
+  EXPECT_TRUE(window->evaluateScript("accepted()").ok());
+  EXPECT_EQ(engine.executedScripts, std::vector<std::string>{"accepted()"});
+}
+
+TEST_F(WebViewHostTest, AnInitializationScriptTheEngineRefusesFailsTheCreation) {
+  struct Case {
+    HRESULT atOnce, completion;
+  };
+  for (const Case& c : {Case{E_OUTOFMEMORY, S_OK}, Case{S_OK, E_FAIL}}) {
+    engine.addScriptResult = c.atOnce;
+    engine.addScriptCompletion = c.completion;
+    auto host = start(pendingFor("host://localhost/index.html"));
+    ASSERT_FALSE(host.ok());
+    EXPECT_EQ(host.error().describe().rfind("failed to add an initialization script: ", 0), 0u)
+        << host.error().describe();
+    host = Error("dropped");  // the half-made host goes before its window
+    window.reset();
+    engine.settle();
+    EXPECT_EQ(engine.leaks(), std::vector<std::string>{});
+  }
+}
+
+TEST_F(WebViewHostTest, AControllerForAWindowThatWentAwayFailsTheCreation) {
+  engine.onControllerRequested = [](HWND parent) { DestroyWindow(parent); };
+  auto host = start(pendingFor("host://localhost/index.html"));
+  ASSERT_FALSE(host.ok());
+  EXPECT_EQ(host.error().describe().rfind("failed to create the WebView2 controller: ", 0), 0u)
+      << host.error().describe();
+  window.reset();
+  engine.settle();
+  EXPECT_EQ(engine.leaks(), std::vector<std::string>{});
+  EXPECT_EQ(engine.completions.pending(), 0u);
 }
 
 TEST_F(WebViewHostTest, EngineFailuresFailTheCreation) {

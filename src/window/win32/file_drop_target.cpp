@@ -29,10 +29,12 @@ std::vector<std::string> droppedPaths(IDataObject* data) {
 
 namespace {
 
-// The effect shown and returned for files: a copy where the source allows it,
-// else whatever else it allows (a link, a move), never one it does not.
+// The effect shown and returned for files: a copy where the source allows
+// it, else a link. Never a move, even when that is all the source allows:
+// the host only reads the paths, but a source told "moved" may delete its
+// originals.
 DWORD fileEffectWithin(DWORD allowed) {
-  for (const DWORD effect : {DROPEFFECT_COPY, DROPEFFECT_LINK, DROPEFFECT_MOVE}) {
+  for (const DWORD effect : {DROPEFFECT_COPY, DROPEFFECT_LINK}) {
     if ((allowed & effect) != 0) return effect;
   }
   return DROPEFFECT_NONE;
@@ -40,8 +42,31 @@ DWORD fileEffectWithin(DWORD allowed) {
 
 }  // namespace
 
-webview2::ComPtr<FileDropTarget> FileDropTarget::create(Report report) {
-  return webview2::ComPtr<FileDropTarget>::adopt(new FileDropTarget(std::move(report)));
+webview2::ComPtr<FileDropTarget> FileDropTarget::create(Report report, HWND window) {
+  return webview2::ComPtr<FileDropTarget>::adopt(new FileDropTarget(std::move(report), window));
+}
+
+void FileDropTarget::detach() {
+  report_ = nullptr;
+  if (crossing_ && window_ != nullptr) KillTimer(window_, kDropCrossingTimer);
+  crossing_ = false;
+}
+
+bool FileDropTarget::pointerOverWindow() const {
+  if (window_ == nullptr) return false;
+  POINT cursor{};
+  if (!GetCursorPos(&cursor)) return false;
+  HWND under = WindowFromPoint(cursor);
+  return under != nullptr && (under == window_ || IsChild(window_, under));
+}
+
+void FileDropTarget::crossingTimedOut() {
+  if (window_ != nullptr) KillTimer(window_, kDropCrossingTimer);
+  if (!crossing_) return;
+  crossing_ = false;
+  hovering_ = false;
+  hoveredPaths_.clear();
+  deliver(window_event::FileDropCancelled{});
 }
 
 void FileDropTarget::deliver(WindowEvent event) {
@@ -55,9 +80,19 @@ void FileDropTarget::deliver(WindowEvent event) {
 
 HRESULT FileDropTarget::DragEnter(IDataObject* data, DWORD, POINTL, DWORD* effect) {
   auto paths = droppedPaths(data);
+  const bool continues = crossing_ && paths == hoveredPaths_;
+  if (crossing_) {
+    if (window_ != nullptr) KillTimer(window_, kDropCrossingTimer);
+    crossing_ = false;
+    // The held-back leave was the end of another drag after all.
+    if (!continues) deliver(window_event::FileDropCancelled{});
+  }
   hovering_ = !paths.empty();
   if (effect != nullptr) *effect = hovering_ ? fileEffectWithin(*effect) : DROPEFFECT_NONE;
-  if (hovering_) deliver(window_event::FileDropHovered{std::move(paths)});
+  if (hovering_ && !continues) {
+    hoveredPaths_ = paths;
+    deliver(window_event::FileDropHovered{std::move(paths)});
+  }
   return S_OK;
 }
 
@@ -67,14 +102,21 @@ HRESULT FileDropTarget::DragOver(DWORD, POINTL, DWORD* effect) {
 }
 
 HRESULT FileDropTarget::DragLeave() {
-  if (hovering_) deliver(window_event::FileDropCancelled{});
+  if (!hovering_) return S_OK;
+  if (pointerOverWindow() && SetTimer(window_, kDropCrossingTimer, kCrossingGraceMs, nullptr) != 0) {
+    crossing_ = true;
+    return S_OK;
+  }
   hovering_ = false;
+  hoveredPaths_.clear();
+  deliver(window_event::FileDropCancelled{});
   return S_OK;
 }
 
 HRESULT FileDropTarget::Drop(IDataObject* data, DWORD, POINTL, DWORD* effect) {
   auto paths = droppedPaths(data);
   hovering_ = false;
+  hoveredPaths_.clear();
   if (effect != nullptr) *effect = paths.empty() ? DROPEFFECT_NONE : fileEffectWithin(*effect);
   if (!paths.empty()) deliver(window_event::FileDropped{std::move(paths)});
   return S_OK;

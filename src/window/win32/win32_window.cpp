@@ -192,7 +192,7 @@ Status Win32Window::build(const std::optional<RgbaImage>& icon) {
     std::weak_ptr<WindowState> weak = state_;
     state.dropTarget = FileDropTarget::create([weak](WindowEvent& event) {
       if (auto alive = weak.lock()) alive->report(event);
-    });
+    }, hwnd);
     const HRESULT hr = RegisterDragDrop(hwnd, state.dropTarget.get());
     if (FAILED(hr)) {
       return Error("failed to register the window as a drop target: " +

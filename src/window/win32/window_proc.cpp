@@ -205,6 +205,10 @@ LRESULT CALLBACK windowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
       state->selfWhileAlive.reset();
       break;
     }
+    case WM_TIMER:
+      if (wParam != kDropCrossingTimer) break;
+      if (state->dropTarget) state->dropTarget->crossingTimedOut();
+      return 0;
     case WM_GETDPISCALEDSIZE:
       return onGetDpiScaledSize(*state, wParam, lParam) ? TRUE : FALSE;
     case WM_DPICHANGED:

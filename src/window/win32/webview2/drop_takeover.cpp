@@ -14,13 +14,29 @@ Error dropError(const char* what, HRESULT hr) {
                {std::string(what) + ": " + systemErrorText(static_cast<unsigned long>(hr))});
 }
 
+// Committed, readable memory with at least `size` bytes from `address`.
+bool readable(const void* address, std::size_t size, DWORD wantedType) {
+  MEMORY_BASIC_INFORMATION info{};
+  if (VirtualQuery(address, &info, sizeof(info)) != sizeof(info)) return false;
+  if (info.State != MEM_COMMIT || (wantedType != 0 && info.Type != wantedType)) return false;
+  constexpr DWORD kReadable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
+                              PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+  if ((info.Protect & kReadable) == 0 || (info.Protect & (PAGE_GUARD | PAGE_NOACCESS)) != 0) return false;
+  const auto end = static_cast<const char*>(info.BaseAddress) + info.RegionSize;
+  return static_cast<const char*>(address) + size <= end;
+}
+
 }  // namespace
 
 IDropTarget* registeredDropTarget(HWND window) {
-  // RegisterDragDrop keeps the target in this window property. It is the
-  // only way to reach the target the engine registered, which no API hands
-  // out; where it is missing the engine's target is simply not kept.
   return static_cast<IDropTarget*>(GetPropW(window, L"OleDropTargetInterface"));
+}
+
+bool looksLikeComObject(const void* pointer) {
+  if (pointer == nullptr || !readable(pointer, sizeof(void*), 0)) return false;
+  const void* table = *static_cast<const void* const*>(pointer);
+  // IUnknown's three entries at least, in a module's image.
+  return table != nullptr && readable(table, 3 * sizeof(void*), MEM_IMAGE);
 }
 
 DropTakeover::DropTakeover(HWND parent, ComPtr<IDropTarget> ours) : parent_(parent), ours_(std::move(ours)) {}
@@ -39,6 +55,7 @@ Status DropTakeover::scan() {
       },
       reinterpret_cast<LPARAM>(&windows));
   Status first;
+  awaitsTargets_ = false;
   for (HWND window : windows) {
     Status taken = takeOver(window);
     if (!taken.ok() && first.ok()) first = taken;
@@ -47,21 +64,37 @@ Status DropTakeover::scan() {
 }
 
 Status DropTakeover::takeOver(HWND window) {
-  // Drop targets belong to the process that registers them: a window the
-  // engine's browser process placed inside ours is not ours to register.
   DWORD process = 0;
   GetWindowThreadProcessId(window, &process);
   if (process != GetCurrentProcessId()) return {};
   IDropTarget* current = registeredDropTarget(window);
+  // No target of its own: the walk up to an ancestor's target stays open.
+  if (current == nullptr) {
+    awaitsTargets_ = true;
+    return {};
+  }
   auto known = taken_.find(window);
   if (known != taken_.end() && current == known->second.get()) return {};
-  ComPtr<DropRouter> router = DropRouter::create(ours_.share(), ComPtr<IDropTarget>::retain(current));
-  HRESULT hr = RevokeDragDrop(window);
-  if (FAILED(hr) && hr != DRAGDROP_E_NOTREGISTERED) return dropError("RevokeDragDrop", hr);
+  // OLE's own answer that the window holds a registration, before the
+  // property's value is trusted to be it. Should the window turn out to have
+  // none, the registration this made is taken back: no target, no router.
+  HRESULT hr = RegisterDragDrop(window, ours_.get());
+  if (SUCCEEDED(hr)) {
+    (void)RevokeDragDrop(window);
+    return {};
+  }
+  if (hr != DRAGDROP_E_ALREADYREGISTERED) return dropError("RegisterDragDrop", hr);
+  // The reference is taken before RevokeDragDrop drops OLE's, which may have
+  // been the last one.
+  ComPtr<IDropTarget> engine;
+  if (looksLikeComObject(current)) engine = ComPtr<IDropTarget>::retain(current);
+  hr = RevokeDragDrop(window);
+  if (FAILED(hr)) return dropError("RevokeDragDrop", hr);
+  ComPtr<DropRouter> router = DropRouter::create(ours_.share(), std::move(engine));
   hr = RegisterDragDrop(window, router.get());
   if (FAILED(hr)) {
     // Give the window its own target back rather than none at all.
-    if (current != nullptr) (void)RegisterDragDrop(window, router->engineTarget());
+    if (router->engineTarget() != nullptr) (void)RegisterDragDrop(window, router->engineTarget());
     return dropError("RegisterDragDrop", hr);
   }
   taken_[window] = std::move(router);

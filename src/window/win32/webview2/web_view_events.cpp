@@ -88,11 +88,21 @@ LRESULT CALLBACK subclassProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARA
       case WM_PARENTNOTIFY:
         // Sent to every ancestor while a window is created inside ours; the
         // engine registers its drop target only after that, so look later.
-        if (LOWORD(wParam) == WM_CREATE && engine->drops) PostMessageW(hwnd, kMsgRescanDropTargets, 0, 0);
+        if (LOWORD(wParam) == WM_CREATE && engine->drops) {
+          engine->lateDropLooks = 0;
+          PostMessageW(hwnd, kMsgRescanDropTargets, 0, 0);
+        }
         break;
+      case kMsgRunPendingScripts:
+        runPendingScripts(*engine);
+        return 0;
       case kMsgRescanDropTargets:
-        // A failure leaves that window untaken; the next look retries it.
-        if (engine->drops) (void)engine->drops->scan();
+        scanDropTargets(*engine, hwnd);
+        return 0;
+      case WM_TIMER:
+        if (wParam != kLateDropLookTimer) break;
+        KillTimer(hwnd, kLateDropLookTimer);
+        scanDropTargets(*engine, hwnd);
         return 0;
       default:
         break;
@@ -118,8 +128,10 @@ Status registerWindowCloseRequest(const std::shared_ptr<WebViewEngine>& engine) 
     return S_OK;
   });
   EventRegistrationToken token{};
-  return registered(engine->view->add_WindowCloseRequested(handler.get(), &token),
-                    "failed to register for the page's close request");
+  Status status = registered(engine->view->add_WindowCloseRequested(handler.get(), &token),
+                             "failed to register for the page's close request");
+  if (status.ok()) engine->removals.push_back([token](WebViewEngine& e) { (void)e.view->remove_WindowCloseRequested(token); });
+  return status;
 }
 
 Status registerMessageHandler(const std::shared_ptr<WebViewEngine>& engine) {
@@ -147,8 +159,10 @@ Status registerMessageHandler(const std::shared_ptr<WebViewEngine>& engine) {
     return S_OK;
   });
   EventRegistrationToken token{};
-  return registered(engine->view->add_WebMessageReceived(handler.get(), &token),
-                    "failed to register the page message handler");
+  Status status =
+      registered(engine->view->add_WebMessageReceived(handler.get(), &token), "failed to register the page message handler");
+  if (status.ok()) engine->removals.push_back([token](WebViewEngine& e) { (void)e.view->remove_WebMessageReceived(token); });
+  return status;
 }
 
 Status registerNavigationCheck(const std::shared_ptr<WebViewEngine>& engine) {
@@ -170,12 +184,14 @@ Status registerNavigationCheck(const std::shared_ptr<WebViewEngine>& engine) {
         // navigation that goes nowhere (a download) counts too, which at
         // worst lets a page that repeats its page-load signal afterwards
         // empty its own listeners.
-        if (auto engine = weak.lock()) ++engine->navigations;
+        if (auto alive = weak.lock()) ++alive->navigations;
         return S_OK;
       });
   EventRegistrationToken token{};
-  return registered(engine->view->add_NavigationStarting(handler.get(), &token),
-                    "failed to register the navigation check");
+  Status status =
+      registered(engine->view->add_NavigationStarting(handler.get(), &token), "failed to register the navigation check");
+  if (status.ok()) engine->removals.push_back([token](WebViewEngine& e) { (void)e.view->remove_NavigationStarting(token); });
+  return status;
 }
 
 Status registerHostScheme(const std::shared_ptr<WebViewEngine>& engine) {
@@ -204,8 +220,10 @@ Status registerHostScheme(const std::shared_ptr<WebViewEngine>& engine) {
         return S_OK;
       });
   EventRegistrationToken token{};
-  return registered(engine->view->add_WebResourceRequested(handler.get(), &token),
-                    "failed to register the host scheme");
+  Status status =
+      registered(engine->view->add_WebResourceRequested(handler.get(), &token), "failed to register the host scheme");
+  if (status.ok()) engine->removals.push_back([token](WebViewEngine& e) { (void)e.view->remove_WebResourceRequested(token); });
+  return status;
 }
 
 Status registerFocusNotifications(const std::shared_ptr<WebViewEngine>& engine) {
@@ -218,10 +236,24 @@ Status registerFocusNotifications(const std::shared_ptr<WebViewEngine>& engine) 
   };
   auto got = reporter(true);
   auto lost = reporter(false);
-  EventRegistrationToken token{};
-  Status status = registered(engine->controller->add_GotFocus(got.get(), &token), "failed to register for focus");
+  EventRegistrationToken gotToken{};
+  Status status = registered(engine->controller->add_GotFocus(got.get(), &gotToken), "failed to register for focus");
   if (!status.ok()) return status;
-  return registered(engine->controller->add_LostFocus(lost.get(), &token), "failed to register for focus");
+  engine->removals.push_back([gotToken](WebViewEngine& e) { (void)e.controller->remove_GotFocus(gotToken); });
+  EventRegistrationToken lostToken{};
+  status = registered(engine->controller->add_LostFocus(lost.get(), &lostToken), "failed to register for focus");
+  if (status.ok()) engine->removals.push_back([lostToken](WebViewEngine& e) { (void)e.controller->remove_LostFocus(lostToken); });
+  return status;
+}
+
+void scanDropTargets(WebViewEngine& engine, HWND hwnd) {
+  if (!engine.drops) return;
+  // A failure leaves that window untaken; the next look retries it.
+  (void)engine.drops->scan();
+  if (engine.drops->awaitsTargets() && engine.lateDropLooks < kLateDropLooks) {
+    ++engine.lateDropLooks;
+    SetTimer(hwnd, kLateDropLookTimer, kLateDropLookMs, nullptr);
+  }
 }
 
 Status subclassWindow(const std::shared_ptr<WebViewEngine>& engine, HWND hwnd) {

@@ -102,6 +102,7 @@ Result<std::unique_ptr<WebViewHost>> WebViewHost::create(const Win32Window& wind
   const std::shared_ptr<WindowState>& state = window.state();
   auto engine = std::make_shared<WebViewEngine>();
   engine->window = state;
+  engine->hwnd = state->hwnd;
   engine->windowOrigin = pending.windowOrigin;
   auto environment = createEnvironmentFor(pending, state, startEnvironment);
   if (!environment.ok()) return environment.error();
@@ -118,7 +119,7 @@ Result<std::unique_ptr<WebViewHost>> WebViewHost::create(const Win32Window& wind
     // A window of the engine's that refuses the takeover, or ends while it
     // runs, keeps the engine's own drop handling until the next re-scan; a
     // drag-and-drop registration is no reason to refuse to start.
-    (void)engine->drops->scan();
+    scanDropTargets(*engine, state->hwnd);
   }
   Status focus = registerFocusNotifications(engine);
   if (!focus.ok()) return focus.error();
@@ -223,6 +224,9 @@ void WebViewHost::close() {
   // Our registrations go before the engine takes its windows down.
   if (engine_->drops) engine_->drops->release();
   engine_->drops.reset();
+  // The engine holds each handler until it is removed with its token.
+  for (auto it = engine_->removals.rbegin(); it != engine_->removals.rend(); ++it) (*it)(*engine_);
+  engine_->removals.clear();
   if (engine_->controller) (void)engine_->controller->Close();
   engine_->view.reset();
   engine_->controller.reset();
@@ -250,11 +254,34 @@ ShownDocument WebViewHost::shownDocument() const {
 }
 
 Status WebViewHost::evaluateScript(const std::string& script) {
+  if (GetCurrentThreadId() != engine_->thread) {
+    // The engine's objects answer only on their own thread: queue the
+    // script there, in order. It is dropped if the window ends first.
+    {
+      std::lock_guard lock(engine_->pendingScriptsMutex);
+      engine_->pendingScripts.push_back(toWide(script));
+    }
+    if (!PostMessageW(engine_->hwnd, kMsgRunPendingScripts, 0, 0)) return Error("the web view is closed");
+    return {};
+  }
   if (!engine_->view) return Error("the web view is closed");
   // The result is ignored, so the completion handler does nothing.
   auto handler = ExecuteScriptCompletedHandler::create(nullptr);
   const std::wstring text = toWide(script);
   return check(engine_->view->ExecuteScript(text.c_str(), handler.get()), "failed to run a script");
+}
+
+void runPendingScripts(WebViewEngine& engine) {
+  std::deque<std::wstring> scripts;
+  {
+    std::lock_guard lock(engine.pendingScriptsMutex);
+    scripts.swap(engine.pendingScripts);
+  }
+  for (const std::wstring& script : scripts) {
+    if (!engine.view) return;
+    auto handler = ExecuteScriptCompletedHandler::create(nullptr);
+    (void)engine.view->ExecuteScript(script.c_str(), handler.get());
+  }
 }
 
 }  // namespace qovin::win32

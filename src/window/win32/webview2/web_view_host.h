@@ -1,9 +1,12 @@
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "window/platform.h"
 #include "window/win32/webview2/com_handler.h"
@@ -21,16 +24,30 @@ struct WebViewEngine {
   webview2::ComPtr<webview2::ICoreWebView2> view;
   std::weak_ptr<WindowState> window;
   std::string windowOrigin;
-  // With file drop on: our drop target on the engine's windows.
+  // With file drop on: our drop target on the engine's windows, and how
+  // many later looks were spent on windows still without a target.
   std::unique_ptr<DropTakeover> drops;
+  int lateDropLooks = 0;
   // Top-level navigations the host let go ahead: each brings a new
   // document, so this numbers the documents of the view.
   std::uint64_t navigations = 0;
+  // One per handler the engine holds for us, each taking it back with the
+  // token its registration gave; run before the controller closes.
+  std::vector<std::function<void(WebViewEngine&)>> removals;
+  // The thread the engine's objects belong to (it answers calls from any
+  // other with RPC_E_WRONG_THREAD), and scripts other threads asked to run
+  // there, in order.
+  DWORD thread = GetCurrentThreadId();
+  HWND hwnd = nullptr;  // the window's handle, fixed at creation (read off-thread)
+  std::mutex pendingScriptsMutex;
+  std::deque<std::wstring> pendingScripts;
 };
 
 // Posted to the window to take over the drop targets of windows the engine
 // created since the last look (it registers them after creating the window).
 inline constexpr UINT kMsgRescanDropTargets = WM_APP + 3;
+// Posted to the window when another thread queued a script to run.
+inline constexpr UINT kMsgRunPendingScripts = WM_APP + 4;
 
 // Starts environment creation (runtime_loader.h's createEnvironment; tests
 // hand in an engine of their own).
@@ -71,6 +88,15 @@ Status registerNavigationCheck(const std::shared_ptr<WebViewEngine>& engine);
 Status registerHostScheme(const std::shared_ptr<WebViewEngine>& engine);
 Status registerFocusNotifications(const std::shared_ptr<WebViewEngine>& engine);
 Status subclassWindow(const std::shared_ptr<WebViewEngine>& engine, HWND hwnd);
+// Runs the scripts other threads queued (on the engine's thread).
+void runPendingScripts(WebViewEngine& engine);
+// Takes over the drop targets of the engine's windows; while some window of
+// the engine's has none yet, looks again a little later, a bounded number of
+// times (the window's timer kLateDropLookTimer).
+void scanDropTargets(WebViewEngine& engine, HWND hwnd);
+inline constexpr UINT_PTR kLateDropLookTimer = 0x51D1;
+inline constexpr UINT kLateDropLookMs = 1000;
+inline constexpr int kLateDropLooks = 10;
 
 // What the engine is told to load for a content address: a "data" address
 // loads the text after its first comma; the host scheme's own form

@@ -66,7 +66,7 @@ struct ICoreWebView2 : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR htmlContent) = 0;           // 6
   virtual HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* eventHandler,
                                                            EventRegistrationToken* token) = 0;  // 7
-  QOVIN_UNUSED_SLOT(remove_NavigationStarting);            // 8
+  virtual HRESULT STDMETHODCALLTYPE remove_NavigationStarting(EventRegistrationToken token) = 0;  // 8
   QOVIN_UNUSED_SLOT(add_ContentLoading);                   // 9
   QOVIN_UNUSED_SLOT(remove_ContentLoading);                // 10
   QOVIN_UNUSED_SLOT(add_SourceChanged);                    // 11
@@ -96,7 +96,7 @@ struct ICoreWebView2 : IUnknown {
   QOVIN_UNUSED_SLOT(PostWebMessageAsString);               // 33
   virtual HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler,
                                                            EventRegistrationToken* token) = 0;  // 34
-  QOVIN_UNUSED_SLOT(remove_WebMessageReceived);            // 35
+  virtual HRESULT STDMETHODCALLTYPE remove_WebMessageReceived(EventRegistrationToken token) = 0;  // 35
   QOVIN_UNUSED_SLOT(CallDevToolsProtocolMethod);           // 36
   QOVIN_UNUSED_SLOT(get_BrowserProcessId);                 // 37
   QOVIN_UNUSED_SLOT(get_CanGoBack);                        // 38
@@ -118,13 +118,13 @@ struct ICoreWebView2 : IUnknown {
   QOVIN_UNUSED_SLOT(get_ContainsFullScreenElement);            // 54
   virtual HRESULT STDMETHODCALLTYPE add_WebResourceRequested(
       ICoreWebView2WebResourceRequestedEventHandler* eventHandler, EventRegistrationToken* token) = 0;  // 55
-  QOVIN_UNUSED_SLOT(remove_WebResourceRequested);  // 56
+  virtual HRESULT STDMETHODCALLTYPE remove_WebResourceRequested(EventRegistrationToken token) = 0;  // 56
   virtual HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(const LPCWSTR uri,
                                                                   const WebResourceContext resourceContext) = 0;  // 57
   QOVIN_UNUSED_SLOT(RemoveWebResourceRequestedFilter);  // 58
   virtual HRESULT STDMETHODCALLTYPE add_WindowCloseRequested(
       ICoreWebView2WindowCloseRequestedEventHandler* eventHandler, EventRegistrationToken* token) = 0;  // 59
-  QOVIN_UNUSED_SLOT(remove_WindowCloseRequested);  // 60
+  virtual HRESULT STDMETHODCALLTYPE remove_WindowCloseRequested(EventRegistrationToken token) = 0;  // 60
 };
 
 // ICoreWebView2_2 to ICoreWebView2_12 add only slots the host never calls;
@@ -194,10 +194,10 @@ struct ICoreWebView2Controller : IUnknown {
   QOVIN_UNUSED_SLOT(remove_MoveFocusRequested);                          // 14
   virtual HRESULT STDMETHODCALLTYPE add_GotFocus(ICoreWebView2FocusChangedEventHandler* eventHandler,
                                                  EventRegistrationToken* token) = 0;  // 15
-  QOVIN_UNUSED_SLOT(remove_GotFocus);                                    // 16
+  virtual HRESULT STDMETHODCALLTYPE remove_GotFocus(EventRegistrationToken token) = 0;  // 16
   virtual HRESULT STDMETHODCALLTYPE add_LostFocus(ICoreWebView2FocusChangedEventHandler* eventHandler,
                                                   EventRegistrationToken* token) = 0;  // 17
-  QOVIN_UNUSED_SLOT(remove_LostFocus);                                   // 18
+  virtual HRESULT STDMETHODCALLTYPE remove_LostFocus(EventRegistrationToken token) = 0;  // 18
   QOVIN_UNUSED_SLOT(add_AcceleratorKeyPressed);                          // 19
   QOVIN_UNUSED_SLOT(remove_AcceleratorKeyPressed);                       // 20
   QOVIN_UNUSED_SLOT(get_ParentWindow);                                   // 21

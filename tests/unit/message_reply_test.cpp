@@ -169,7 +169,9 @@ TEST_F(MessageReplyTest, AnAnswerForADocumentThatHasGoneIsDroppedWhenTheDocument
       mainWindow().commitDocument("https://evil.example/");
       if (withSignal) app_->onPageMessage("main", "https://evil.example/", R"({"cmd":"__initialized","callback":1,"error":2})");
       platform_.settle();
-      if (log) EXPECT_FALSE(log->answer) << withSignal;
+      if (log) {
+        EXPECT_FALSE(log->answer) << withSignal;
+      }
       EXPECT_TRUE(mainWindow().scripts().empty()) << "signal " << withSignal << " reply " << withReply;
     }
   }

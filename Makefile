@@ -81,25 +81,10 @@ bench-windows: windows
 	echo "qovin.exe: $$size bytes (goal <= $(QOVIN_EXE_GOAL): $$verdict)"; \
 	x86_64-w64-mingw32-size -A $$exe
 
-# Every test layer, each configuration built once.
+# Every test layer, each configuration built once; each step bounded in time,
+# and one summary line at the end (scripts/test-layers.sh).
 test: deps gui-deps
-	cmake --preset linux -DQOVIN_LOCAL_PORT=$(DEMO_PORT)
-	cmake --build --preset linux -j $(JOBS)
-	ctest --preset linux -j $(JOBS)
-	bash tests/page/run.sh build/linux/tests/qovin-headless
-	python3 tests/e2e/e2e.py --binary build/linux/src/qovin-local --port $(DEMO_PORT)
-	python3 tests/e2e/hostile.py --binary build/linux/src/qovin-local --port $(DEMO_PORT)
-	python3 tests/e2e/recovery.py --binary build/linux/src/qovin-local --port $(DEMO_PORT)
-	cmake --preset linux-asan -DQOVIN_LOCAL_PORT=$(DEMO_PORT)
-	cmake --build --preset linux-asan -j $(JOBS)
-	ctest --preset linux-asan -j $(JOBS)
-	$(MAKE) e2e-asan-run
-	$(MAKE) test-tsan
-	cmake --preset fuzz
-	cmake --build --preset fuzz -j $(JOBS)
-	bash tests/fuzz/run.sh build/fuzz $(FUZZ_TEST_SECONDS)
-	$(MAKE) test-windows
-	$(MAKE) test-package
+	JOBS=$(JOBS) DEMO_PORT=$(DEMO_PORT) FUZZ_TEST_SECONDS=$(FUZZ_TEST_SECONDS) bash scripts/test-layers.sh
 
 # The core's unit tests and the GTK backend's threading pieces under
 # ThreadSanitizer. Only what the linux-tsan test preset runs is built.
@@ -160,6 +145,7 @@ package: deps
 # under build/debian-root), its program shown on the demo site, then removed.
 # The installed program is the package built around qovin-local.
 test-package: deps gui-deps
+	@[ "$$(id -u)" -eq 0 ] || { echo "make test-package needs root (it mounts file systems and uses chroot): run it as root or with sudo" >&2; exit 1; }
 	bash scripts/apt-install-missing.sh dpkg-dev desktop-file-utils debootstrap
 	cmake --preset linux -DQOVIN_LOCAL_PORT=$(DEMO_PORT)
 	cmake --build --preset linux -j $(JOBS) --target deb deb-local-site

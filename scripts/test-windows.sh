@@ -26,6 +26,10 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+# Wine names folders (the product's Chinese one among them) through the POSIX
+# locale: without a UTF-8 one the setup tests cannot install. C.UTF-8 is
+# always there, whatever the caller has set.
+export LC_ALL=C.UTF-8
 cd "$root"
 jobs=${JOBS:-2}
 started=$(date +%s)
@@ -92,7 +96,7 @@ check() {  # check NAME CONDITION-EXIT-STATUS
 # (what qovin.exe does without it is step 3).
 cp "$stub_icu" "$WINEPREFIX/drive_c/windows/system32/icu.dll"
 set +e
-wine "$tests" --gtest_color=no >"$work/gtest.log" 2>&1
+timeout 600 wine "$tests" --gtest_color=no >"$work/gtest.log" 2>&1
 gtest_status=$?
 set -e
 wineserver -w

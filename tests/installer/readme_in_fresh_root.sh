@@ -35,7 +35,8 @@ for command in "${commands[@]}"; do
   log="$root/build/debian-root/readme-$name.log"
   echo "Running $command in a fresh Debian root (output: $log)"
   set +e
-  bash scripts/debian-root.sh run "$target" bash -c "cd /root/qovin && $command" >"$log" 2>&1
+  # As a newcomer's container would: no locale set at all.
+  bash scripts/debian-root.sh run "$target" bash -c "unset LANG LC_ALL; cd /root/qovin && $command" >"$log" 2>&1
   status=$?
   set -e
   tail -n 5 "$log" | sed 's/^/  | /'

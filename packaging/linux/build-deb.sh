@@ -15,7 +15,10 @@
 #
 # tests/installer/lintian_check.sh (make lintian, make test-package) runs
 # lintian on the package: it fails on any error, and on any warning that has
-# no line "# lintian warning TAG: why" here. None is left today.
+# no line "# lintian warning TAG: why" here. None is left today. Of lintian's
+# informational tags (-I) two stay: hardening-no-bindnow and
+# hardening-no-fortify-functions, because the program is built with the
+# project's own compiler flags (CMakePresets.json), not dpkg-buildflags'.
 # The dependencies are what dpkg-shlibdeps derives from the program's shared
 # libraries; the control file's @DEPENDS@ and @INSTALLED_SIZE@ are filled
 # here, everything else came from CMake. The icon cache and the desktop
@@ -63,6 +66,8 @@ depends=$(cd "$work" && dpkg-shlibdeps -O -e"$stage/usr/bin/qovin" 2>"$work/shli
 size=$(du -sk --apparent-size "$stage/usr" | cut -f1)
 mkdir -p "$stage/DEBIAN"
 sed -e "s|@DEPENDS@|$depends|" -e "s|@INSTALLED_SIZE@|$size|" "$control" >"$stage/DEBIAN/control"
+(cd "$stage" && find usr -type f -print0 | LC_ALL=C sort -z | xargs -0 md5sum) >"$stage/DEBIAN/md5sums"
+chmod 0644 "$stage/DEBIAN/md5sums"
 find "$stage" -type d -exec chmod 0755 {} +
 mkdir -p "$(dirname "$out")"
 dpkg-deb --root-owner-group -Zxz --build "$stage" "$out" >/dev/null

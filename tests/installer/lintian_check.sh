@@ -12,9 +12,17 @@ deb=${1:?usage: lintian_check.sh PACKAGE.deb}
 script="$(cd "$(dirname "$0")/../.." && pwd)/packaging/linux/build-deb.sh"
 [ -f "$deb" ] || { echo "lintian_check.sh: no package at $deb" >&2; exit 1; }
 
-# lintian exits non-zero for errors; the check below judges its output.
-report=$(lintian --tag-display-limit 0 "$deb" 2>&1) || true
+dpkg-deb --info "$deb" >/dev/null || { echo "lintian_check.sh: $deb is not a Debian package" >&2; exit 1; }
+# lintian exits non-zero when it reports an error, and also when it could not
+# read the package (it then says "Skipping") or could not run at all: a
+# failure without an error tag means the package was not checked.
+status=0
+report=$(lintian --tag-display-limit 0 "$deb" 2>&1) || status=$?
 echo "$report"
+if grep -q '^Skipping ' <<<"$report" || { [ "$status" -ne 0 ] && ! grep -q '^E: ' <<<"$report"; }; then
+  echo "lintian_check.sh: lintian did not check $deb (exit $status)" >&2
+  exit 1
+fi
 explained=$(sed -nE 's/^# lintian warning ([a-z0-9][a-z0-9+.-]*):.*/\1/p' "$script" | sort -u)
 seen=$(sed -nE 's/^W: [^ ]+: ([a-z0-9][a-z0-9+.-]*).*/\1/p' <<<"$report" | sort -u)
 

@@ -1,32 +1,40 @@
 # Thin front end over the CMake presets. `make test` is what CI runs.
+# `make help` lists the targets and settings below from their `## ` notes
+# (tools/make_help.py; ctest's make_help check fails on a rule or a `?=`
+# setting without one), so write the note when you add either.
+## parallel compile jobs (this machine's cores at most)
 JOBS ?= 2
 
-.PHONY: all deps gui-deps build run e2e e2e-asan e2e-asan-run bench bench-slots bench-windows test test-page test-tsan fuzz \
-	windows windows-core test-windows installer package test-package test-fresh-root clean
+.PHONY: all help deps gui-deps build run e2e e2e-asan e2e-asan-run bench bench-slots bench-windows test test-page test-tsan fuzz \
+	windows windows-core test-windows installer package lintian test-package test-fresh-root clean
 
-all: build
+all: build ## the same as build
 
-deps:
+help: ## this list: every target and the settings people pass
+	@python3 tools/make_help.py Makefile
+
+deps: ## install the Debian packages building needs (scripts/install-deps.sh)
 	bash scripts/install-deps.sh
 
-build: deps
+build: deps ## the linux preset: core, both programs, the tests' programs (build/linux)
 	cmake --preset linux
 	cmake --build --preset linux -j $(JOBS)
 
-gui-deps:
+gui-deps: ## install the display tools the program's runs need (Xvfb, openbox, ...)
 	bash scripts/install-gui-deps.sh
 
 # The program against the bundled demo site: qovin-local is the same program
 # built for https://localhost:$(DEMO_PORT)/ (only its content URL differs).
+## port of the local demo and test site (run, e2e, bench, test-package)
 DEMO_PORT ?= 8443
-run: deps gui-deps
+run: deps gui-deps ## the Linux program on the bundled demo site (what ./run.sh does)
 	cmake --preset linux -DQOVIN_LOCAL_PORT=$(DEMO_PORT)
 	cmake --build --preset linux -j $(JOBS) --target qovin-local
 	bash demo/run.sh build/linux/src/qovin-local $(DEMO_PORT)
 
 # End-to-end checks of the real program under a virtual display, then the
 # same program against hostile pages.
-e2e: deps gui-deps
+e2e: deps gui-deps ## the real Linux program's checks under Xvfb: e2e.py, hostile.py, recovery.py
 	cmake --preset linux -DQOVIN_LOCAL_PORT=$(DEMO_PORT)
 	cmake --build --preset linux -j $(JOBS) --target qovin-local qovin-drag-source
 	python3 tests/e2e/e2e.py --binary build/linux/src/qovin-local --port $(DEMO_PORT)
@@ -40,12 +48,12 @@ e2e: deps gui-deps
 # sanitizer_environment); a sanitizer report in the program's output fails
 # the check that ran it. e2e-asan-run only runs them on an existing build
 # (`make test` runs it on the linux-asan build it has just made).
-e2e-asan: deps gui-deps
+e2e-asan: deps gui-deps ## the same checks on the linux-asan build of qovin-local
 	cmake --preset linux-asan -DQOVIN_LOCAL_PORT=$(DEMO_PORT)
 	cmake --build --preset linux-asan -j $(JOBS) --target qovin-local qovin-drag-source
 	$(MAKE) e2e-asan-run
 
-e2e-asan-run:
+e2e-asan-run: ## the e2e-asan checks on an existing linux-asan build, without building
 	python3 tests/e2e/e2e.py --binary build/linux-asan/src/qovin-local --port $(DEMO_PORT)
 	python3 tests/e2e/hostile.py --binary build/linux-asan/src/qovin-local --port $(DEMO_PORT)
 	python3 tests/e2e/recovery.py --binary build/linux-asan/src/qovin-local --port $(DEMO_PORT)
@@ -53,8 +61,9 @@ e2e-asan-run:
 # qovin-local against the bare engine (bench/baseline.c) on the same page,
 # programs alternating over BENCH_ROUNDS rounds; medians and ratios against
 # the goals (see docs/performance.md). Not part of `make test`.
+## rounds of make bench (each program once a round)
 BENCH_ROUNDS ?= 7
-bench: deps gui-deps
+bench: deps gui-deps ## whole-program figures against the bare engine (docs/performance.md)
 	cmake --preset linux -DQOVIN_LOCAL_PORT=$(DEMO_PORT)
 	cmake --build --preset linux -j $(JOBS) --target qovin-local bench-baseline bench-json-speed
 	build/linux/bench/bench-json-speed
@@ -64,8 +73,9 @@ bench: deps gui-deps
 # What the page's answer slots on window cost on the engine's cheapest path
 # (a web-process extension: no DOM event, no isolated world), against the
 # bare echo. Not part of `make test` or `make bench`.
+## rounds of make bench-slots
 SLOTS_ROUNDS ?= 3
-bench-slots: deps gui-deps
+bench-slots: deps gui-deps ## the answer slots' cost on the engine's cheapest path
 	cmake --preset linux -DQOVIN_LOCAL_PORT=$(DEMO_PORT)
 	cmake --build --preset linux -j $(JOBS) --target bench-baseline bench-web-process-extension
 	python3 bench/slots.py --baseline build/linux/bench/bench-baseline \
@@ -74,7 +84,7 @@ bench-slots: deps gui-deps
 # The size of qovin.exe against its goal (at most 1,500,000 bytes; see
 # docs/performance.md, "qovin.exe size"), with what each section of it takes.
 QOVIN_EXE_GOAL = 1500000
-bench-windows: windows
+bench-windows: windows ## qovin.exe's size against its goal, by section
 	@exe=build/windows/src/window/win32/qovin.exe; size=$$(stat -c %s $$exe); \
 	if [ $$size -le $(QOVIN_EXE_GOAL) ]; then verdict="met, $$(($(QOVIN_EXE_GOAL) - size)) bytes to spare"; \
 	else verdict="NOT met, $$((size - $(QOVIN_EXE_GOAL))) bytes over"; fi; \
@@ -83,13 +93,13 @@ bench-windows: windows
 
 # Every test layer, each configuration built once; each step bounded in time,
 # and one summary line at the end (scripts/test-layers.sh).
-test: deps gui-deps
+test: deps gui-deps ## every test layer (what ./test.sh and CI run; long), one summary line at the end
 	JOBS=$(JOBS) DEMO_PORT=$(DEMO_PORT) FUZZ_TEST_SECONDS=$(FUZZ_TEST_SECONDS) bash scripts/test-layers.sh
 
 # The core's unit tests and the GTK backend's threading pieces under
 # ThreadSanitizer. Only what the linux-tsan test preset runs is built.
 TSAN_TARGETS = unit_tests gtk_backend_test
-test-tsan: deps
+test-tsan: deps ## unit tests and the GTK backend's threading tests under ThreadSanitizer
 	cmake --preset linux-tsan
 	cmake --build --preset linux-tsan -j $(JOBS) --target $(TSAN_TARGETS)
 	ctest --preset linux-tsan -j $(JOBS)
@@ -97,65 +107,82 @@ test-tsan: deps
 # The fuzz targets (clang + libFuzzer, ASan + UBSan): the seed corpus, then
 # FUZZ_SECONDS of new inputs per target; FUZZ_PARALLEL=1 runs them at once.
 # `make test` runs each for FUZZ_TEST_SECONDS. See docs/fuzzing.md.
+## seconds of new inputs per fuzz target in make fuzz
 FUZZ_SECONDS ?= 600
+## the same in make test
 FUZZ_TEST_SECONDS ?= 60
+## 1: make fuzz runs the targets at once
 FUZZ_PARALLEL ?= 0
-fuzz: deps
+fuzz: deps ## the libFuzzer targets: seed corpora, then FUZZ_SECONDS each (docs/fuzzing.md)
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
 	bash tests/fuzz/run.sh build/fuzz $(FUZZ_SECONDS) $(if $(filter 1,$(FUZZ_PARALLEL)),--parallel)
 
 # The page-side scripts in headless Chromium against the real core
 # (tests/page/run.sh installs Chromium and the npm test tools it needs).
-test-page: deps
+test-page: deps ## the page-side scripts in headless Chromium against the real core
 	cmake --preset linux
 	cmake --build --preset linux -j $(JOBS) --target qovin-headless
 	bash tests/page/run.sh build/linux/tests/qovin-headless
 
 # qovin.exe (build/windows/src/window/win32/qovin.exe), cross-built with mingw-w64.
-windows: deps
+windows: deps ## qovin.exe, cross-built with mingw-w64 (build/windows)
 	cmake --preset windows
 	cmake --build --preset windows -j $(JOBS)
 
 # Only the portable core library, cross-built (build/windows-core).
-windows-core: deps
+windows-core: deps ## only the portable core, cross-built (build/windows-core)
 	cmake --preset windows-core
 	cmake --build --preset windows-core -j $(JOBS)
 
 # qovin.exe and the cross-built Windows tests, run under Wine on a virtual
 # display (installs wine and xvfb; see scripts/test-windows.sh).
-test-windows: deps
+test-windows: deps ## qovin.exe, the Win32 layer's tests and the setup program under Wine
 	JOBS=$(JOBS) bash scripts/test-windows.sh
 
 # The Windows setup program, build/windows/qovin-<version>-setup.exe (NSIS).
 # `make test-windows` builds and tests it too.
-installer: deps
+installer: deps ## the Windows setup program, build/windows/qovin-<version>-setup.exe
 	bash scripts/apt-install-missing.sh nsis
 	cmake --preset windows
 	cmake --build --preset windows -j $(JOBS) --target installer
 
 # The Debian package of the Linux program, build/linux/qovin_<version>_<arch>.deb.
 DEB_FILE = qovin_$(shell sed -nE 's/^project\(.*VERSION ([0-9.]+)\).*/\1/p' CMakeLists.txt)_$(shell dpkg --print-architecture).deb
-package: deps
+# The maintainer is a cache variable of the linux preset; DEB_MAINTAINER
+# sets it (and it stays set for later builds of that preset).
+## the package's Maintainer, "Name <address>" (unset: the default in packaging/linux/CMakeLists.txt)
+DEB_MAINTAINER ?=
+DEB_MAINTAINER_SETTING = $(if $(DEB_MAINTAINER),"-DQOVIN_DEB_MAINTAINER=$(DEB_MAINTAINER)")
+package: deps ## the Debian package, build/linux/qovin_<version>_<arch>.deb
 	bash scripts/apt-install-missing.sh dpkg-dev
-	cmake --preset linux
+	cmake --preset linux $(DEB_MAINTAINER_SETTING)
 	cmake --build --preset linux -j $(JOBS) --target deb
 
-# The package installed into a fresh minimal Debian root (debootstrap, kept
-# under build/debian-root), its program shown on the demo site, then removed.
-# The installed program is the package built around qovin-local.
-test-package: deps gui-deps
+# lintian on the package as built (no error; each warning explained in
+# packaging/linux/build-deb.sh, or the check fails).
+lintian: package ## lintian on the package: no error, no warning build-deb.sh does not explain
+	bash scripts/apt-install-missing.sh lintian
+	bash tests/installer/lintian_check.sh build/linux/$(DEB_FILE)
+
+# lintian, then the package installed into a fresh minimal Debian root
+# (debootstrap, kept under build/debian-root), its program shown on the demo
+# site, then removed. The installed program is the package built around
+# qovin-local. Needs root (mounts and chroot).
+test-package: deps gui-deps ## lintian, then the package installed, run and purged in a fresh Debian root (as root)
 	@[ "$$(id -u)" -eq 0 ] || { echo "make test-package needs root (it mounts file systems and uses chroot): run it as root or with sudo" >&2; exit 1; }
-	bash scripts/apt-install-missing.sh dpkg-dev desktop-file-utils debootstrap
-	cmake --preset linux -DQOVIN_LOCAL_PORT=$(DEMO_PORT)
+	bash scripts/apt-install-missing.sh dpkg-dev desktop-file-utils debootstrap lintian
+	cmake --preset linux -DQOVIN_LOCAL_PORT=$(DEMO_PORT) $(DEB_MAINTAINER_SETTING)
 	cmake --build --preset linux -j $(JOBS) --target deb deb-local-site
+	bash tests/installer/lintian_check.sh build/linux/$(DEB_FILE)
 	bash tests/installer/deb_in_fresh_root.sh build/linux/local-site/$(DEB_FILE) build/linux/$(DEB_FILE) $(DEMO_PORT)
 
 # The README's commands (./run.sh, ./test.sh) on a minimal Debian 12 root, as a
 # newcomer would type them. Not part of `make test` (./test.sh is all of it).
+## which of the README's commands test-fresh-root runs
 FRESH_ROOT_COMMANDS ?= ./run.sh ./test.sh
-test-fresh-root:
+test-fresh-root: ## the README's two commands, each in a fresh Debian 12 root
 	bash tests/installer/readme_in_fresh_root.sh $(FRESH_ROOT_COMMANDS)
 
-clean:
+clean: ## remove build/ (every preset's build, the demo's data, the Debian root)
 	rm -rf build

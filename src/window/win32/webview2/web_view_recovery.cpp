@@ -74,7 +74,7 @@ HRESULT loadApplication(WebViewEngine& engine) {
 
 void noteNavigationStart(WebViewEngine& engine, std::uint64_t navigationId, std::string uri) {
   if (engine.startedNavigations.size() >= kMaxStartedNavigations) engine.startedNavigations.clear();
-  // A redirect starts again under the same identifier, with its new address.
+  // A later start under the same identifier (as a redirect may bring) replaces the address.
   engine.startedNavigations[navigationId] = std::move(uri);
 }
 

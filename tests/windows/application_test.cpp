@@ -233,6 +233,44 @@ TEST_F(ApplicationTest, TheCloseFollowsTheDocumentShownThroughBackAndForth) {
   EXPECT_EQ(engine.leaks(), std::vector<std::string>{});
 }
 
+// The page holds the close, then the engine's process that held its
+// document ends: the document is gone with everything it listened to, so the
+// user's close while the page comes back (or, after the browser process, in
+// the empty window) ends the program with 0.
+class ClosingAfterTheDocumentIsLost : public ApplicationTest,
+                                      public ::testing::WithParamInterface<webview2::ProcessFailedKind> {};
+
+TEST_P(ClosingAfterTheDocumentIsLost, EndsTheProgramWithZero) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  engine.settle();
+  ASSERT_NE(engine.messages.get(), nullptr) << "the host never listened for page messages";
+  const std::wstring page = L"https://app.ai-qovin.com/a";
+  ASSERT_TRUE(engine.navigate(page));
+  ASSERT_EQ(engine.postWebMessage(LR"({"cmd":"__initialized","callback":1,"error":2})", page), S_OK);
+  ASSERT_EQ(engine.postWebMessage(
+                LR"({"cmd":"host","__hostModule":"Event","message":{"cmd":"listen","event":"host://close-requested","windowLabel":"main","handler":7},"callback":31,"error":32})",
+                page),
+            S_OK);
+  ASSERT_TRUE(pumpUntil([&] { return engine.executedScripts.size() >= 2; }));
+  ASSERT_NE(answeredId(takeScripts(), 31), "");
+
+  engine.log.clear();
+  ASSERT_EQ(engine.raiseProcessFailed(GetParam()), S_OK);
+  const bool reloads = GetParam() != webview2::kBrowserProcessExited;
+  EXPECT_EQ(engine.log, reloads ? std::vector<std::string>{"view.Navigate(https://app.ai-qovin.com/)"}
+                                : std::vector<std::string>{});
+  PostMessageW(hwnd, WM_CLOSE, 0, 0);
+  EXPECT_EQ(runLoop(), 0);
+  EXPECT_FALSE(IsWindow(hwnd));
+  app.reset();
+  engine.settle();
+  EXPECT_EQ(engine.leaks(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(EachKindThatLosesIt, ClosingAfterTheDocumentIsLost,
+                         ::testing::Values(webview2::kRenderProcessExited, webview2::kRenderProcessUnresponsive,
+                                           webview2::kBrowserProcessExited));
+
 // Where the engine's start-up stands when the window closes: the user closes
 // it while a completion is on its way, or the page closes itself while the
 // host waits for its scripts (the engine's event arrives inside that wait).

@@ -176,6 +176,10 @@ void ScriptedEngine::scriptView() {
       case 6: log.push_back("view.NavigateToString(" + narrow(a[0]) + ")"); return S_OK;
       case 7: keep(navigation, a[0], "view.add_NavigationStarting", a[1]); return S_OK;
       case 8: return remove(navigation, a[0], "view.remove_NavigationStarting");
+      case 15: keep(navigationCompleted, a[0], "view.add_NavigationCompleted", a[1]); return S_OK;
+      case 16: return remove(navigationCompleted, a[0], "view.remove_NavigationCompleted");
+      case 25: keep(processFailed, a[0], "view.add_ProcessFailed", a[1]); return S_OK;
+      case 26: return remove(processFailed, a[0], "view.remove_ProcessFailed");
       case 27:
         log.push_back("view.AddScriptToExecuteOnDocumentCreated(" + narrow(a[0]) + ")");
         if (onScriptAdded) onScriptAdded();
@@ -288,6 +292,7 @@ HRESULT ScriptedEngine::postWebMessage(const std::optional<std::wstring>& text, 
 bool ScriptedEngine::navigate(const std::wstring& url) {
   auto* handler = static_cast<ICoreWebView2NavigationStartingEventHandler*>(navigation.get());
   bool cancelled = false;
+  const std::uint64_t id = ++lastNavigationId_;
   if (handler != nullptr) {
     FakeCom args("navigation args", log);
     args.answers(ICoreWebView2NavigationStartingEventArgs::iid);
@@ -295,6 +300,7 @@ bool ScriptedEngine::navigate(const std::wstring& url) {
       switch (slot) {
         case 3: *out<LPWSTR>(a[0]) = taskString(url); return S_OK;
         case 8: cancelled = asInt(a[0]) != 0; return S_OK;
+        case 9: *out<UINT64>(a[0]) = id; return S_OK;
         default: return E_NOTIMPL;
       }
     };
@@ -371,7 +377,8 @@ void ScriptedEngine::closeController() {
   // The runtime lets go of the host's handlers and its page windows; a
   // handler the host never removed is named. Nothing it had still to
   // complete arrives any more.
-  for (ComPtr<IUnknown>* slot : {&gotFocus, &lostFocus, &navigation, &messages, &resources, &closeRequest}) {
+  for (ComPtr<IUnknown>* slot : {&gotFocus, &lostFocus, &navigation, &messages, &resources, &closeRequest,
+                                 &navigationCompleted, &processFailed}) {
     if (*slot) transientLeaks_.push_back("handler never removed: " + registrationNames_[slot]);
     slot->reset();
   }

@@ -23,6 +23,9 @@
 // - An object whose count reaches zero counts as freed (fake_com.h).
 // - Events can be raised from the message loop (`raiseLater`), so they
 //   arrive inside the host's pumping waits as well.
+// - Each navigation gets an identifier of its own; its end
+//   (`completeNavigation`) and the end of a process (`raiseProcessFailed`)
+//   carry what the runtime's arguments carry, and neither arrives after Close.
 // Each call the host makes is written to `log` as "object.Method(arguments)".
 
 #include <windows.h>
@@ -82,6 +85,14 @@ class ScriptedEngine {
   // raises NavigationStarting; unless the host cancels it, the view's Source
   // becomes `url`, as at the commit. Returns whether it went ahead.
   bool navigate(const std::wstring& url);
+  // The end of the latest navigation `navigate` started, as the engine
+  // raises NavigationCompleted for it: `httpStatus` is what the newer
+  // arguments (NavigationCompletedEventArgs2) answer, 0 when no HTTP answer
+  // came; without it the arguments are the older ones only.
+  HRESULT completeNavigation(bool success, webview2::WebErrorStatus status, std::optional<int> httpStatus = 0);
+  // Raises ProcessFailed of `kind`, as the runtime does when one of its
+  // processes ends or stops answering.
+  HRESULT raiseProcessFailed(webview2::ProcessFailedKind kind);
   // A child window of the controller's parent with a drop target of the
   // engine's own, as the runtime creates for the page; `withDropTarget`
   // false leaves it without one (the engine may register `target` later).
@@ -135,7 +146,8 @@ class ScriptedEngine {
   std::vector<std::string> executedScripts;
   // The handlers the host registered; the engine holds a reference to each
   // until the controller closes.
-  webview2::ComPtr<IUnknown> gotFocus, lostFocus, navigation, messages, resources, closeRequest;
+  webview2::ComPtr<IUnknown> gotFocus, lostFocus, navigation, messages, resources, closeRequest, navigationCompleted,
+      processFailed;
 
   // What the engine's own drop target holds during a drag.
   webview2::ComPtr<IDataObject> draggedData;
@@ -158,6 +170,8 @@ class ScriptedEngine {
   std::vector<std::string> transientLeaks_;
   bool closed_ = false;
   std::int64_t lastToken_ = 0;
+  // Each navigation `navigate` starts gets an identifier of its own.
+  std::uint64_t lastNavigationId_ = 0;
   // The token of each handler slot's registration, by slot.
   std::map<const void*, std::int64_t> tokens_;
   std::map<const void*, std::string> registrationNames_;

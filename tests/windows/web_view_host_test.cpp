@@ -46,6 +46,8 @@ TEST_F(WebViewHostTest, ConfiguresTheViewInTheDocumentedOrder) {
       "view.AddScriptToExecuteOnDocumentCreated(window.second = 2;)",
       "view.add_WebMessageReceived",
       "view.add_NavigationStarting",
+      "view.add_ProcessFailed",
+      "view.add_NavigationCompleted",
       "view.AddWebResourceRequestedFilter(https://host.* 0)",
       "environment.CreateWebResourceResponse(404 Not Found | Access-Control-Allow-Origin: https://app.ai-qovin.com)",
       "view.add_WebResourceRequested",
@@ -164,7 +166,8 @@ TEST_F(WebViewHostTest, ThePagesCloseRequestDestroysTheWindowWithoutACloseEvent)
   EXPECT_EQ(std::count(listener.events.begin(), listener.events.end(), "main:close-requested"), 0);
   // Every handler is given back, with its own token, before the close.
   EXPECT_EQ(engine.log, (std::vector<std::string>{"controller.remove_LostFocus", "controller.remove_GotFocus",
-                                                  "view.remove_WebResourceRequested", "view.remove_NavigationStarting",
+                                                  "view.remove_WebResourceRequested", "view.remove_NavigationCompleted",
+                                                  "view.remove_ProcessFailed", "view.remove_NavigationStarting",
                                                   "view.remove_WebMessageReceived", "view.remove_WindowCloseRequested",
                                                   "controller.Close"}));
 }

@@ -82,6 +82,10 @@ TEST(WebView2Slots, EveryCalledMethodSitsAtItsPublishedSlot) {
       QOVIN_SLOT(ICoreWebView2, 6, NavigateToString(nullptr)),
       QOVIN_SLOT(ICoreWebView2, 7, add_NavigationStarting(nullptr, nullptr)),
       QOVIN_SLOT(ICoreWebView2, 8, remove_NavigationStarting(EventRegistrationToken{1})),
+      QOVIN_SLOT(ICoreWebView2, 15, add_NavigationCompleted(nullptr, nullptr)),
+      QOVIN_SLOT(ICoreWebView2, 16, remove_NavigationCompleted(EventRegistrationToken{1})),
+      QOVIN_SLOT(ICoreWebView2, 25, add_ProcessFailed(nullptr, nullptr)),
+      QOVIN_SLOT(ICoreWebView2, 26, remove_ProcessFailed(EventRegistrationToken{1})),
       QOVIN_SLOT(ICoreWebView2, 27, AddScriptToExecuteOnDocumentCreated(nullptr, nullptr)),
       QOVIN_SLOT(ICoreWebView2, 29, ExecuteScript(nullptr, nullptr)),
       QOVIN_SLOT(ICoreWebView2, 34, add_WebMessageReceived(nullptr, nullptr)),
@@ -104,6 +108,13 @@ TEST(WebView2Slots, EveryCalledMethodSitsAtItsPublishedSlot) {
       QOVIN_SLOT(ICoreWebView2WebMessageReceivedEventArgs, 5, TryGetWebMessageAsString(nullptr)),
       QOVIN_SLOT(ICoreWebView2NavigationStartingEventArgs, 3, get_Uri(nullptr)),
       QOVIN_SLOT(ICoreWebView2NavigationStartingEventArgs, 8, put_Cancel(TRUE)),
+      QOVIN_SLOT(ICoreWebView2NavigationStartingEventArgs, 9, get_NavigationId(nullptr)),
+      QOVIN_SLOT(ICoreWebView2NavigationCompletedEventArgs, 3, get_IsSuccess(nullptr)),
+      QOVIN_SLOT(ICoreWebView2NavigationCompletedEventArgs, 4, get_WebErrorStatus(nullptr)),
+      QOVIN_SLOT(ICoreWebView2NavigationCompletedEventArgs, 5, get_NavigationId(nullptr)),
+      QOVIN_SLOT(ICoreWebView2NavigationCompletedEventArgs2, 5, get_NavigationId(nullptr)),
+      QOVIN_SLOT(ICoreWebView2NavigationCompletedEventArgs2, 6, get_HttpStatusCode(nullptr)),
+      QOVIN_SLOT(ICoreWebView2ProcessFailedEventArgs, 3, get_ProcessFailedKind(nullptr)),
       QOVIN_SLOT(ICoreWebView2WebResourceRequestedEventArgs, 3, get_Request(nullptr)),
       QOVIN_SLOT(ICoreWebView2WebResourceRequestedEventArgs, 5, put_Response(nullptr)),
       QOVIN_SLOT(ICoreWebView2WebResourceRequest, 3, get_Uri(nullptr)),
@@ -138,6 +149,11 @@ TEST(WebView2Slots, InterfaceIdentifiersMatchThePublishedOnes) {
       {ICoreWebView2CreateCoreWebView2ControllerCompletedHandler::iid, "6c4819f3-c9b7-4260-8127-c9f5bde7f68c"},
       {ICoreWebView2WebMessageReceivedEventHandler::iid, "57213f19-00e6-49fa-8e07-898ea01ecbd2"},
       {ICoreWebView2NavigationStartingEventHandler::iid, "9adbe429-f36d-432b-9ddc-f8881fbd76e3"},
+      {ICoreWebView2NavigationCompletedEventHandler::iid, "d33a35bf-1c49-4f98-93ab-006e0533fe1c"},
+      {ICoreWebView2ProcessFailedEventHandler::iid, "79e0aea4-990b-42d9-aa1d-0fcc2e5bc7f1"},
+      {ICoreWebView2NavigationCompletedEventArgs::iid, "30d68b7d-20d9-4752-a9ca-ec8448fbb5c1"},
+      {ICoreWebView2NavigationCompletedEventArgs2::iid, "fdf8b738-ee1e-4db2-a329-8d7d7b74d792"},
+      {ICoreWebView2ProcessFailedEventArgs::iid, "8155a9a4-1474-4a86-8cae-151b0fa6b8ca"},
       {ICoreWebView2WindowCloseRequestedEventHandler::iid, "5c19e9e0-092f-486b-affa-ca8231913039"},
       {ICoreWebView2FocusChangedEventHandler::iid, "05ea24bd-6452-4926-9014-4b82b498135d"},
       {ICoreWebView2WebResourceRequestedEventHandler::iid, "ab00b74c-15f1-4646-80e8-e76341d25d71"},
@@ -194,6 +210,10 @@ TEST(WebView2Slots, HandlersAnswerInvokeAtSlot3) {
       view, reinterpret_cast<ICoreWebView2WebMessageReceivedEventArgs*>(0x50));
   expectInvokeAtSlot3<NavigationStartingHandler, ICoreWebView2NavigationStartingEventHandler>(
       view, reinterpret_cast<ICoreWebView2NavigationStartingEventArgs*>(0x60));
+  expectInvokeAtSlot3<NavigationCompletedHandler, ICoreWebView2NavigationCompletedEventHandler>(
+      view, reinterpret_cast<ICoreWebView2NavigationCompletedEventArgs*>(0x80));
+  expectInvokeAtSlot3<ProcessFailedHandler, ICoreWebView2ProcessFailedEventHandler>(
+      view, reinterpret_cast<ICoreWebView2ProcessFailedEventArgs*>(0x90));
   expectInvokeAtSlot3<WindowCloseRequestedHandler, ICoreWebView2WindowCloseRequestedEventHandler>(view, unknown);
   expectInvokeAtSlot3<FocusChangedHandler, ICoreWebView2FocusChangedEventHandler>(controller, unknown);
   expectInvokeAtSlot3<WebResourceRequestedHandler, ICoreWebView2WebResourceRequestedEventHandler>(

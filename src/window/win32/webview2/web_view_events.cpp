@@ -173,9 +173,10 @@ Status registerNavigationCheck(const std::shared_ptr<WebViewEngine>& engine) {
       [allowed, weak = std::weak_ptr<WebViewEngine>(engine)](ICoreWebView2*,
                                                              ICoreWebView2NavigationStartingEventArgs* args) {
         if (args == nullptr) return S_OK;
-        LPWSTR uri = nullptr;
-        if (FAILED(args->get_Uri(&uri))) return S_OK;
-        if (!allowed(takeString(uri))) {
+        LPWSTR raw = nullptr;
+        if (FAILED(args->get_Uri(&raw))) return S_OK;
+        std::string uri = takeString(raw);
+        if (!allowed(uri)) {
           (void)args->put_Cancel(TRUE);
           return S_OK;
         }
@@ -184,7 +185,13 @@ Status registerNavigationCheck(const std::shared_ptr<WebViewEngine>& engine) {
         // navigation that goes nowhere (a download) counts too, which at
         // worst lets a page that repeats its page-load signal afterwards
         // empty its own listeners.
-        if (auto alive = weak.lock()) ++alive->navigations;
+        auto alive = weak.lock();
+        if (!alive) return S_OK;
+        ++alive->navigations;
+        // Its completion names only the identifier; a navigation without one
+        // is never taken for the application's.
+        UINT64 id = 0;
+        if (SUCCEEDED(args->get_NavigationId(&id))) noteNavigationStart(*alive, id, std::move(uri));
         return S_OK;
       });
   EventRegistrationToken token{};

@@ -197,16 +197,16 @@ Status WebViewHost::configure(const PendingWindow& pending) {
 
   if (!(status = registerMessageHandler(engine_)).ok()) return status;
   if (!(status = registerNavigationCheck(engine_)).ok()) return status;
+  engine.contentHref = pending.contentAddress.href();
+  const NavigationTarget target = navigationTargetFor(engine.contentHref);
+  engine.applicationAddress = target.isDocumentText ? std::optional<Url>(pending.contentAddress) : Url::parse(target.text);
+  if (!(status = registerRecovery(engine_)).ok()) return status;
   if (!(status = registerHostScheme(engine_)).ok()) return status;
   // Clipboard access is off and no user agent is configured: neither the
   // clipboard-read permission handler nor a custom user agent is installed.
   if (entry.userAgent) return Error("a custom user agent is not supported by this host");
 
-  const NavigationTarget target = navigationTargetFor(pending.contentAddress.href());
-  const std::wstring address = toWide(target.text);
-  status = check(target.isDocumentText ? view.NavigateToString(address.c_str()) : view.Navigate(address.c_str()),
-                 "failed to navigate to the content address");
-  if (!status.ok()) return status;
+  if (!(status = check(loadApplication(engine), "failed to navigate to the content address")).ok()) return status;
 
   if (!(status = subclassWindow(engine_, window->hwnd)).ok()) return status;
   // The waits above dispatched messages before the subclass existed: a

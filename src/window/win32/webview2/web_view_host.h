@@ -2,12 +2,14 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "window/engine_recovery.h"
 #include "window/platform.h"
 #include "window/win32/webview2/com_handler.h"
 #include "window/win32/webview2/drop_takeover.h"
@@ -31,6 +33,16 @@ struct WebViewEngine {
   // Top-level navigations the host let go ahead: each brings a new
   // document, so this numbers the documents of the view.
   std::uint64_t navigations = 0;
+  // What brings the page back (web_view_recovery.cpp): the content address,
+  // the address the engine is told to load for it, the guard against a loop
+  // of reloads, the host page's retry schedule, and the address of each
+  // top-level navigation under way by its identifier (the completion names
+  // only the identifier).
+  std::string contentHref;
+  std::optional<Url> applicationAddress;
+  CrashGuard crashes;
+  RetrySchedule retries;
+  std::map<std::uint64_t, std::string> startedNavigations;
   // One per handler the engine holds for us, each taking it back with the
   // token its registration gave; run before the controller closes.
   std::vector<std::function<void(WebViewEngine&)>> removals;
@@ -87,6 +99,14 @@ Status registerMessageHandler(const std::shared_ptr<WebViewEngine>& engine);
 Status registerNavigationCheck(const std::shared_ptr<WebViewEngine>& engine);
 Status registerHostScheme(const std::shared_ptr<WebViewEngine>& engine);
 Status registerFocusNotifications(const std::shared_ptr<WebViewEngine>& engine);
+// Process failures and failed loads of the application (web_view_recovery.cpp).
+Status registerRecovery(const std::shared_ptr<WebViewEngine>& engine);
+// Notes the address of a top-level navigation the host let go ahead.
+void noteNavigationStart(WebViewEngine& engine, std::uint64_t navigationId, std::string uri);
+// Tells the engine to load the content address.
+HRESULT loadApplication(WebViewEngine& engine);
+// The plain words for a failed load's status, shown on the host's page.
+std::string webErrorText(webview2::WebErrorStatus status);
 Status subclassWindow(const std::shared_ptr<WebViewEngine>& engine, HWND hwnd);
 // Runs the scripts other threads queued (on the engine's thread).
 void runPendingScripts(WebViewEngine& engine);

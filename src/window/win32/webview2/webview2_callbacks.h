@@ -1,7 +1,8 @@
 #pragma once
 
 // Completion and event handlers the host implements, and the event arguments
-// it reads. Each handler derives directly from IUnknown and has one method,
+// it reads. IIDs, method order and parameters as Microsoft's WebView2 SDK
+// interface definition (WebView2.idl) gives them. Each handler derives directly from IUnknown and has one method,
 // Invoke, at slot 3. Interfaces the host only reads are declared up to the
 // last slot it calls; later slots cannot move the earlier ones.
 
@@ -45,6 +46,29 @@ struct ICoreWebView2NavigationStartingEventArgs : IUnknown {
   QOVIN_UNUSED_SLOT(get_RequestHeaders);                        // 6
   QOVIN_UNUSED_SLOT(get_Cancel);                                // 7
   virtual HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) = 0;  // 8
+  virtual HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* navigationId) = 0;  // 9
+};
+
+// Top-level navigations only (frames have an event of their own). The
+// arguments carry no address: the navigation's identifier ties them to the
+// NavigationStarting that named it (WebView2.idl).
+struct ICoreWebView2NavigationCompletedEventArgs : IUnknown {
+  QOVIN_IID(0x30d68b7d, 0x20d9, 0x4752, 0xa9, 0xca, 0xec, 0x84, 0x48, 0xfb, 0xb5, 0xc1);
+  virtual HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* isSuccess) = 0;                  // 3
+  virtual HRESULT STDMETHODCALLTYPE get_WebErrorStatus(WebErrorStatus* status) = 0;      // 4
+  virtual HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* navigationId) = 0;          // 5
+};
+
+// Reached by QueryInterface; an older runtime answers E_NOINTERFACE. The
+// status is 0 when no HTTP answer arrived (WebView2.idl).
+struct ICoreWebView2NavigationCompletedEventArgs2 : ICoreWebView2NavigationCompletedEventArgs {
+  QOVIN_IID(0xfdf8b738, 0xee1e, 0x4db2, 0xa3, 0x29, 0x8d, 0x7d, 0x7b, 0x74, 0xd7, 0x92);
+  virtual HRESULT STDMETHODCALLTYPE get_HttpStatusCode(int* value) = 0;  // 6
+};
+
+struct ICoreWebView2ProcessFailedEventArgs : IUnknown {
+  QOVIN_IID(0x8155a9a4, 0x1474, 0x4a86, 0x8c, 0xae, 0x15, 0x1b, 0x0f, 0xa6, 0xb8, 0xca);
+  virtual HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(ProcessFailedKind* kind) = 0;  // 3
 };
 
 struct ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler : IUnknown {
@@ -65,6 +89,16 @@ struct ICoreWebView2WebMessageReceivedEventHandler : IUnknown {
 struct ICoreWebView2NavigationStartingEventHandler : IUnknown {
   QOVIN_IID(0x9adbe429, 0xf36d, 0x432b, 0x9d, 0xdc, 0xf8, 0x88, 0x1f, 0xbd, 0x76, 0xe3);
   virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2NavigationStartingEventArgs* args) = 0;
+};
+
+struct ICoreWebView2NavigationCompletedEventHandler : IUnknown {
+  QOVIN_IID(0xd33a35bf, 0x1c49, 0x4f98, 0x93, 0xab, 0x00, 0x6e, 0x05, 0x33, 0xfe, 0x1c);
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2NavigationCompletedEventArgs* args) = 0;
+};
+
+struct ICoreWebView2ProcessFailedEventHandler : IUnknown {
+  QOVIN_IID(0x79e0aea4, 0x990b, 0x42d9, 0xaa, 0x1d, 0x0f, 0xcc, 0x2e, 0x5b, 0xc7, 0xf1);
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args) = 0;
 };
 
 // The event has no arguments interface: `args` is a plain IUnknown.

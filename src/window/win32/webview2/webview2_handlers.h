@@ -1,7 +1,8 @@
 #pragma once
 
 // The handler types the host creates, each a CallbackHandler over one of the
-// declared handler interfaces with Invoke's exact parameters.
+// declared handler interfaces with Invoke's exact parameters (WebView2.idl,
+// Microsoft's WebView2 SDK interface definition).
 
 #include "window/win32/webview2/com_handler.h"
 #include "window/win32/webview2/webview2_interfaces.h"
@@ -16,6 +17,10 @@ using WebMessageReceivedHandler = CallbackHandler<ICoreWebView2WebMessageReceive
                                                   ICoreWebView2WebMessageReceivedEventArgs*>;
 using NavigationStartingHandler = CallbackHandler<ICoreWebView2NavigationStartingEventHandler, ICoreWebView2*,
                                                   ICoreWebView2NavigationStartingEventArgs*>;
+using NavigationCompletedHandler = CallbackHandler<ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2*,
+                                                   ICoreWebView2NavigationCompletedEventArgs*>;
+using ProcessFailedHandler =
+    CallbackHandler<ICoreWebView2ProcessFailedEventHandler, ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs*>;
 using WindowCloseRequestedHandler =
     CallbackHandler<ICoreWebView2WindowCloseRequestedEventHandler, ICoreWebView2*, IUnknown*>;
 using FocusChangedHandler = CallbackHandler<ICoreWebView2FocusChangedEventHandler, ICoreWebView2Controller*, IUnknown*>;

@@ -1,7 +1,8 @@
 #pragma once
 
 // The WebView2 interfaces the host calls, plus the options interface it
-// implements. Slot numbers are in the comments; a test calls each used method
+// implements, after Microsoft's WebView2 SDK interface definition
+// (WebView2.idl: IIDs, and methods in vtable order). Slot numbers are in the comments; a test calls each used method
 // through these declarations on an object whose vtable records the slot hit.
 // Newer interfaces (Controller2, Settings5, ICoreWebView2_13) are reached by
 // QueryInterface; an older runtime answers E_NOINTERFACE.
@@ -73,8 +74,9 @@ struct ICoreWebView2 : IUnknown {
   QOVIN_UNUSED_SLOT(remove_SourceChanged);                 // 12
   QOVIN_UNUSED_SLOT(add_HistoryChanged);                   // 13
   QOVIN_UNUSED_SLOT(remove_HistoryChanged);                // 14
-  QOVIN_UNUSED_SLOT(add_NavigationCompleted);              // 15
-  QOVIN_UNUSED_SLOT(remove_NavigationCompleted);           // 16
+  virtual HRESULT STDMETHODCALLTYPE add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* eventHandler,
+                                                            EventRegistrationToken* token) = 0;  // 15
+  virtual HRESULT STDMETHODCALLTYPE remove_NavigationCompleted(EventRegistrationToken token) = 0;  // 16
   QOVIN_UNUSED_SLOT(add_FrameNavigationStarting);          // 17
   QOVIN_UNUSED_SLOT(remove_FrameNavigationStarting);       // 18
   QOVIN_UNUSED_SLOT(add_FrameNavigationCompleted);         // 19
@@ -83,8 +85,9 @@ struct ICoreWebView2 : IUnknown {
   QOVIN_UNUSED_SLOT(remove_ScriptDialogOpening);           // 22
   QOVIN_UNUSED_SLOT(add_PermissionRequested);              // 23 (clipboard access is off)
   QOVIN_UNUSED_SLOT(remove_PermissionRequested);           // 24
-  QOVIN_UNUSED_SLOT(add_ProcessFailed);                    // 25
-  QOVIN_UNUSED_SLOT(remove_ProcessFailed);                 // 26
+  virtual HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* eventHandler,
+                                                      EventRegistrationToken* token) = 0;  // 25
+  virtual HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken token) = 0;  // 26
   virtual HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
       LPCWSTR javaScript, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) = 0;  // 27
   QOVIN_UNUSED_SLOT(RemoveScriptToExecuteOnDocumentCreated);  // 28

@@ -38,6 +38,44 @@ enum PreferredColorScheme : INT32 {
   kColorSchemeDark = 2,
 };
 
+// COREWEBVIEW2_PROCESS_FAILED_KIND, values in the order of Microsoft's
+// WebView2 SDK interface definition (WebView2.idl).
+enum ProcessFailedKind : INT32 {
+  kBrowserProcessExited = 0,
+  kRenderProcessExited = 1,
+  kRenderProcessUnresponsive = 2,
+  kFrameRenderProcessExited = 3,
+  kUtilityProcessExited = 4,
+  kSandboxHelperProcessExited = 5,
+  kGpuProcessExited = 6,
+  kPpapiPluginProcessExited = 7,
+  kPpapiBrokerProcessExited = 8,
+  kUnknownProcessExited = 9,
+};
+
+// COREWEBVIEW2_WEB_ERROR_STATUS, values in the order of WebView2.idl.
+enum WebErrorStatus : INT32 {
+  kWebErrorUnknown = 0,
+  kWebErrorCertificateCommonNameIsIncorrect = 1,
+  kWebErrorCertificateExpired = 2,
+  kWebErrorClientCertificateContainsErrors = 3,
+  kWebErrorCertificateRevoked = 4,
+  kWebErrorCertificateIsInvalid = 5,
+  kWebErrorServerUnreachable = 6,
+  kWebErrorTimeout = 7,
+  kWebErrorHttpInvalidServerResponse = 8,
+  kWebErrorConnectionAborted = 9,
+  kWebErrorConnectionReset = 10,
+  kWebErrorDisconnected = 11,
+  kWebErrorCannotConnect = 12,
+  kWebErrorHostNameNotResolved = 13,
+  kWebErrorOperationCanceled = 14,
+  kWebErrorRedirectFailed = 15,
+  kWebErrorUnexpectedError = 16,
+  kWebErrorValidAuthenticationCredentialsRequired = 17,
+  kWebErrorValidProxyAuthenticationRequired = 18,
+};
+
 // Passed by value (4 bytes); alpha must be 0 or 255.
 struct Color {
   BYTE a;

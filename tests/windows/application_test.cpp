@@ -56,6 +56,14 @@ class ApplicationTest : public ::testing::Test {
   // The scripts the page was given since the last call.
   std::vector<std::string> takeScripts() { return std::exchange(engine.executedScripts, {}); }
 
+  // Once the application is gone and the engine's last completions have
+  // run, every object the engine handed out is back to its own reference.
+  void expectEverythingReleased() {
+    app.reset();
+    engine.settle();
+    EXPECT_EQ(engine.leaks(), std::vector<std::string>{});
+  }
+
   // The event loop's status; a loop still running after ten seconds is
   // ended with 99 so a fault fails the test instead of hanging it.
   int runLoop() {
@@ -140,9 +148,7 @@ TEST_F(ApplicationTest, APageCallIsAnsweredAndWindowEventsReachThePageUntilTheWi
   EXPECT_EQ(runLoop(), 0);
   EXPECT_FALSE(IsWindow(hwnd));
   EXPECT_NE(std::find(engine.log.begin(), engine.log.end(), "controller.Close"), engine.log.end());
-  app.reset();
-  engine.settle();
-  EXPECT_EQ(engine.leaks(), std::vector<std::string>{});
+  expectEverythingReleased();
 }
 
 TEST_F(ApplicationTest, AListenWhoseRecordCannotReachThePageIsRefusedAndRecordsNothing) {
@@ -171,9 +177,7 @@ TEST_F(ApplicationTest, AListenWhoseRecordCannotReachThePageIsRefusedAndRecordsN
   for (const auto& script : takeScripts()) EXPECT_EQ(script.find("host://resize"), std::string::npos) << script;
   PostMessageW(hwnd, WM_CLOSE, 0, 0);
   EXPECT_EQ(runLoop(), 0);
-  app.reset();
-  engine.settle();
-  EXPECT_EQ(engine.leaks(), std::vector<std::string>{});
+  expectEverythingReleased();
 }
 
 // The identifier a listen answered, read from its reply script.
@@ -228,9 +232,7 @@ TEST_F(ApplicationTest, TheCloseFollowsTheDocumentShownThroughBackAndForth) {
   PostMessageW(hwnd, WM_CLOSE, 0, 0);
   EXPECT_EQ(runLoop(), 0);
   EXPECT_FALSE(IsWindow(hwnd));
-  app.reset();
-  engine.settle();
-  EXPECT_EQ(engine.leaks(), std::vector<std::string>{});
+  expectEverythingReleased();
 }
 
 // The page holds the close, then the engine's process that held its
@@ -262,9 +264,7 @@ TEST_P(ClosingAfterTheDocumentIsLost, EndsTheProgramWithZero) {
   PostMessageW(hwnd, WM_CLOSE, 0, 0);
   EXPECT_EQ(runLoop(), 0);
   EXPECT_FALSE(IsWindow(hwnd));
-  app.reset();
-  engine.settle();
-  EXPECT_EQ(engine.leaks(), std::vector<std::string>{});
+  expectEverythingReleased();
 }
 
 INSTANTIATE_TEST_SUITE_P(EachKindThatLosesIt, ClosingAfterTheDocumentIsLost,
@@ -293,9 +293,7 @@ TEST_P(ClosingDuringStartUp, EndsTheLoopWithZero) {
   ASSERT_NO_FATAL_FAILURE(start());
   EXPECT_EQ(runLoop(), 0);
   EXPECT_FALSE(IsWindow(hwnd));
-  app.reset();
-  engine.settle();
-  EXPECT_EQ(engine.leaks(), std::vector<std::string>{});
+  expectEverythingReleased();
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStage, ClosingDuringStartUp,

@@ -148,6 +148,12 @@ def check_reload_with_calls_pending(session):
         result = session.wait_report("reloaded", 60)
         assert result, f"the reloaded page never reported: {session.read_reports()}"
         assert_all_answered(result["summary"], 200, "calls after the reload")
+        # The document that survives: every call answered exactly once, with
+        # its own answer, also those made while the first one's answers were
+        # still arriving.
+        assert result["ownNotOnceCount"] == 0 and result["ownWrong"] == [], \
+            f"of {result['ownCalls']} calls of the reloaded document, {result['ownNotOnceCount']} were not " \
+            f"answered exactly once (call, answers): {result['ownNotOnce']}; wrong answers: {result['ownWrong']}"
         # Each call of the first document is answered at most once, in
         # whichever document is there when its answer comes.
         assert result["answeredTwice"] == [], f"calls answered twice (call, answers): {result}"
@@ -155,6 +161,8 @@ def check_reload_with_calls_pending(session):
         assert result["answeredInFirst"] + result["answeredInReloaded"] > 0, f"no answer counted: {result}"
         print(f"      of {result['calls']} calls of the first document, {result['answeredInFirst']} answered "
               f"there and {result['answeredInReloaded']} into the reloaded one", flush=True)
+        assert result["answeredAgainHere"] == [], \
+            f"calls of the reloaded document answered again: {result['answeredAgainHere']}"
         assert result["strangeWarnings"] == [], f"other warnings: {result['strangeWarnings']}"
         assert result["errors"] == [], f"console errors: {result['errors']}"
         close_normally(session, program, "after the reload")
@@ -206,27 +214,33 @@ def check_other_origin_is_refused_and_the_app_origin_again_accepted(session):
         finish(program, 0)
 
 
-def check_fifty_megabyte_texts(session):
-    program = session.open("hostile-huge.html")
+def run_refused_texts_page(session, page, kind, timeout, verify):
+    """Opens a page that throws texts the host must refuse or bound, checks
+    its report with `verify`, then that the host still answers each of the
+    page's 100 later calls once and closes normally."""
+    program = session.open(page)
     try:
-        result = session.wait_report("huge", 120 * session.patience)
+        result = session.wait_report(kind, timeout)
         assert result, f"the page never reported: {session.read_reports()}"
-        greet = result["greet"]
-        assert greet == {"status": "resolved", "length": result["expectedLength"], "exact": True}, greet
-        size = 50 * 1024 * 1024
-        # The reader reaches the end of the unterminated text.
-        decode_errors_at(result["errors"], [size + 1])
+        verify(result)
         assert_all_answered(result["summary"], 100, "calls afterwards")
-        close_normally(session, program, "after the huge texts")
+        close_normally(session, program, f"after the {kind} texts")
     finally:
         finish(program, 0)
 
 
+def check_fifty_megabyte_texts(session):
+    def verify(result):
+        greet = result["greet"]
+        assert greet == {"status": "resolved", "length": result["expectedLength"], "exact": True}, greet
+        # The reader reaches the end of the unterminated text.
+        decode_errors_at(result["errors"], [50 * 1024 * 1024 + 1])
+
+    run_refused_texts_page(session, "hostile-huge.html", "huge", 120 * session.patience, verify)
+
+
 def check_deeply_nested_texts(session):
-    program = session.open("hostile-deep.html")
-    try:
-        result = session.wait_report("deep", 60)
-        assert result, f"the page never reported: {session.read_reports()}"
+    def verify(result):
         # The reader stops at the first container past 128 levels: the
         # 129th "[", the 129th '{"a":', and in the call the 128th "[" under
         # its object.
@@ -236,41 +250,34 @@ def check_deeply_nested_texts(session):
             f"JSON error: recursion limit exceeded at line 1 column {result['prefixLength'] + 128}",
         ], result["errors"]
         assert result["answered"] == [], f"a refused text was answered: {result['answered']}"
-        assert_all_answered(result["summary"], 100, "calls afterwards")
-        close_normally(session, program, "after the deep texts")
-    finally:
-        finish(program, 0)
+
+    run_refused_texts_page(session, "hostile-deep.html", "deep", 60, verify)
 
 
 def check_ill_formed_utf16(session):
-    program = session.open("hostile-unicode.html")
-    try:
-        result = session.wait_report("unicode", 60)
-        assert result, f"the page never reported: {session.read_reports()}"
-        got = result["results"]
-        replaced = "Hello, a\ufffdb! You've been greeted from C++!"
-        expected = {
-            # Escaped by JSON.stringify: the reader refuses the escape, the
-            # call stays unanswered and the console says why.
-            "leadEscape": None,
-            "trailEscape": None,
-            # Raw in the text: each lone surrogate arrives as U+FFFD, as
-            # WebView2 hands it over on Windows.
-            "rawLead": ["resolved", replaced],
-            "rawTrail": ["resolved", replaced],
-            "rawReversed": ["resolved", "Hello, a\ufffd\ufffdb! You've been greeted from C++!"],
-            "pair": ["resolved", "Hello, a\U0001F600b! You've been greeted from C++!"],
-            "rawPair": ["resolved", "Hello, a\U0001F600b! You've been greeted from C++!"],
-        }
-        assert got == expected, f"got {got}"
+    greeted = "Hello, a{}b! You've been greeted from C++!".format
+    expected = {
+        # Escaped by JSON.stringify: the reader refuses the escape, the
+        # call stays unanswered and the console says why.
+        "leadEscape": None,
+        "trailEscape": None,
+        # Raw in the text: each lone surrogate arrives as U+FFFD, as
+        # WebView2 hands it over on Windows.
+        "rawLead": ["resolved", greeted("\ufffd")],
+        "rawTrail": ["resolved", greeted("\ufffd")],
+        "rawReversed": ["resolved", greeted("\ufffd\ufffd")],
+        "pair": ["resolved", greeted("\U0001F600")],
+        "rawPair": ["resolved", greeted("\U0001F600")],
+    }
+
+    def verify(result):
+        assert result["results"] == expected, f"got {result['results']}"
         # '{"cmd":"' is 8 bytes, so the lead escape ends at 14 and the reader
         # gives up on the "x" after it; the trail escape ends at 16 in
-        # '{"name":"a\udc00b",...'.
+        # '{"name":"a\\udc00b",...'.
         decode_errors_at(result["errors"], [15, 16])
-        assert_all_answered(result["summary"], 100, "calls afterwards")
-        close_normally(session, program, "after the ill-formed texts")
-    finally:
-        finish(program, 0)
+
+    run_refused_texts_page(session, "hostile-unicode.html", "unicode", 60, verify)
 
 
 CHECKS = [

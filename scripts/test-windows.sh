@@ -123,47 +123,48 @@ check "qovin.exe is at most 1,500,000 bytes ($exe_size)" $([ "$exe_size" -le 150
 
 windows_snapshot() { { xwininfo -root -children 2>/dev/null || true; } | awk '/^ +0x/ {print $1}' | sort; }
 
+# Runs qovin.exe once as a user would start it, with the given environment
+# settings, and checks what every start that cannot succeed must do: end by
+# itself with the fatal exit status, write nothing to standard output and
+# leave no window or dialog. Leaves the status and the two outputs in
+# $status and $work/{stdout,stderr} for the checks of the case.
+run_qovin_to_its_fatal_end() {  # WHAT [NAME=VALUE...]
+  local what=$1
+  shift
+  windows_snapshot >"$work/windows-before"
+  set +e
+  env "$@" timeout 60 wine "$exe" >"$work/stdout" 2>"$work/stderr"
+  status=$?
+  set -e
+  wineserver -w
+  windows_snapshot >"$work/windows-after"
+  echo "  exit status $status; stderr: $(grep -v ":seh:" "$work/stderr" || true)"
+  check "qovin.exe $what ends by itself with exit status 101" $([ "$status" -eq 101 ]; echo $?)
+  check "nothing on standard output" $([ ! -s "$work/stdout" ]; echo $?)
+  local new_windows
+  new_windows=$(comm -13 "$work/windows-before" "$work/windows-after" | wc -l)
+  check "no window or dialog left behind ($new_windows new)" $([ "$new_windows" -eq 0 ]; echo $?)
+}
+
 # 3. qovin.exe without icu.dll.
-windows_snapshot >"$work/windows-before"
-set +e
-timeout 60 wine "$exe" >"$work/stdout" 2>"$work/stderr"
-status=$?
-set -e
-wineserver -w
-windows_snapshot >"$work/windows-after"
-echo "  exit status $status; stderr: $(cat "$work/stderr")"
-check "qovin.exe without icu.dll ends by itself with exit status 101" $([ "$status" -eq 101 ]; echo $?)
+run_qovin_to_its_fatal_end "without icu.dll"
 check "its fatal report is on standard error" \
   $(grep -q "^error while running the application: failed to load the system's icu.dll" "$work/stderr"; echo $?)
-check "nothing on standard output" $([ ! -s "$work/stdout" ]; echo $?)
-new_windows=$(comm -13 "$work/windows-before" "$work/windows-after" | wc -l)
-check "no window or dialog left behind ($new_windows new)" $([ "$new_windows" -eq 0 ]; echo $?)
 
 # 4. qovin.exe with a stand-in icu.dll: start-up reaches WebView2, which Wine lacks.
 appdata=$(wine cmd /c echo %LOCALAPPDATA% 2>/dev/null | tr -d '\r')
 data_folder="$(winepath -u "$appdata" 2>/dev/null)/com.ai-qovin.dev"
 rm -rf "$data_folder"
 cp "$stub_icu" "$WINEPREFIX/drive_c/windows/system32/icu.dll"
-windows_snapshot >"$work/windows-before"
-set +e
-WINEDEBUG=-all,warn+seh timeout 60 wine "$exe" >"$work/stdout" 2>"$work/stderr"
-status=$?
-set -e
-wineserver -w
+run_qovin_to_its_fatal_end "without a WebView2 Runtime" WINEDEBUG=-all,warn+seh
 rm -f "$WINEPREFIX/drive_c/windows/system32/icu.dll"
-windows_snapshot >"$work/windows-after"
-echo "  exit status $status; stderr: $(grep -v ":seh:" "$work/stderr" || true)"
-check "qovin.exe without a WebView2 Runtime ends by itself with exit status 101" $([ "$status" -eq 101 ]; echo $?)
 check "its fatal report names the failed WebView2 environment" \
   $(grep -q "^error while running the application: failed to create the WebView2 environment: " "$work/stderr"; echo $?)
 check "the loader's text went to the debugger output" \
   $(grep -q "WebView2: Failed to find an installed WebView2 runtime or non-stable Microsoft Edge installation. No runtime is registered." \
     "$work/stderr"; echo $?)
-check "nothing on standard output" $([ ! -s "$work/stdout" ]; echo $?)
 check "the data folder com.ai-qovin.dev was created in local application data" \
   $([ -d "$data_folder" ]; echo $?)
-new_windows=$(comm -13 "$work/windows-before" "$work/windows-after" | wc -l)
-check "no window or dialog left behind ($new_windows new)" $([ "$new_windows" -eq 0 ]; echo $?)
 
 # 5. Header and resources, the checker's own fault cases, one icon picture.
 set +e

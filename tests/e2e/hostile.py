@@ -145,7 +145,7 @@ def check_flood_of_calls_is_answered_once_and_memory_settles(session):
 def check_reload_with_calls_pending(session):
     program = session.open("hostile-reload.html")
     try:
-        result = session.wait_report("reloaded", 60)
+        result = session.wait_report("reloaded", 60 * session.patience)
         assert result, f"the reloaded page never reported: {session.read_reports()}"
         assert_all_answered(result["summary"], 200, "calls after the reload")
         # The document that survives: every call answered exactly once, with

@@ -75,7 +75,11 @@ def sanitizer_environment():
                         # JavaScriptCore in this process installs signal handlers of its own.
                         "allow_user_segv_handler=1",
         "LSAN_OPTIONS": f"suppressions={os.path.join(HERE, 'lsan-engine.supp')}:print_suppressions=0",
-        "UBSAN_OPTIONS": f"halt_on_error=1:print_stacktrace=1:suppressions={os.path.join(HERE, 'ubsan-engine.supp')}",
+        "UBSAN_OPTIONS": "halt_on_error=1:print_stacktrace=1",
+        # GTK's accessibility bridge keeps a string from start-up to exit,
+        # allocated where the system's libraries leave no frames to name it
+        # by; the checks have no accessibility bus to serve anyway.
+        "NO_AT_BRIDGE": "1",
     }
 
 
@@ -198,7 +202,10 @@ class Session:
             os.makedirs(os.path.join(self.root, folder), exist_ok=True)
         recorder = os.path.join(self.root, "bin/recorder")
         with open(recorder, "w", encoding="utf-8") as out:
-            out.write('#!/bin/sh\nprintf "%s" "$1" > "$QOVIN_E2E_RECORDS/record-$$"\n')
+            # Written aside and renamed, so a check never reads a record
+            # half written.
+            out.write('#!/bin/sh\nprintf "%s" "$1" > "$QOVIN_E2E_RECORDS/.part-$$" &&\n'
+                      'mv "$QOVIN_E2E_RECORDS/.part-$$" "$QOVIN_E2E_RECORDS/record-$$"\n')
         os.chmod(recorder, 0o755)
         with open(os.path.join(self.root, "share/applications/recorder.desktop"), "w", encoding="utf-8") as out:
             out.write("[Desktop Entry]\nType=Application\nName=recorder\nNoDisplay=true\n"
@@ -272,7 +279,7 @@ class Session:
 
     def records_seen(self):
         result = []
-        for name in sorted(os.listdir(self.records)):
+        for name in sorted(n for n in os.listdir(self.records) if n.startswith("record-")):
             with open(os.path.join(self.records, name), encoding="utf-8") as source:
                 result.append(source.read())
         return sorted(result)

@@ -65,10 +65,8 @@ struct WebViewEngine {
   std::shared_ptr<const PendingWindow> setup;
   EnvironmentFactory startEnvironment;
   bool subclassed = false;
-  // A new engine is being started (its waits dispatch messages); another
-  // end of the browser process meanwhile starts one more after it.
+  // A new engine is being started (its waits dispatch messages).
   bool restarting = false;
-  bool restartAgain = false;
   NativeHostPage nativePage;
   // One per handler the engine holds for us, each taking it back with the
   // token its registration gave; run before the controller closes.

@@ -125,12 +125,10 @@ void removeNativeHostPage(WebViewEngine& engine) {
 }
 
 void restartEngine(const std::shared_ptr<WebViewEngine>& engine, bool userAsked) {
-  // The browser process of the engine being started ended too: one more
-  // start follows this one.
-  if (engine->restarting) {
-    engine->restartAgain = true;
-    return;
-  }
+  // A request that comes while a new engine starts is the old engine's (no
+  // notification of the new one can post before its start is done): that
+  // start is its answer.
+  if (engine->restarting) return;
   const std::shared_ptr<WindowState> window = engine->window.lock();
   if (!window || window->hwnd == nullptr || window->destroying) return;
   const HWND hwnd = window->hwnd;
@@ -139,7 +137,6 @@ void restartEngine(const std::shared_ptr<WebViewEngine>& engine, bool userAsked)
   // A browser process that ends again and again is not started over and
   // over: the crash guard the render process has counts these ends too.
   if (!userAsked && engine->crashes.ended(CrashGuard::Clock::now()) == CrashGuard::Reaction::ShowHostPage) {
-    engine->restartAgain = false;
     showNativeHostPage(*engine, hwnd, HostPageReason::EngineEndedRepeatedly, {});
     return;
   }
@@ -157,11 +154,8 @@ void restartEngine(const std::shared_ptr<WebViewEngine>& engine, bool userAsked)
     // runtime may well start on the next attempt: the window stays, with
     // the reason and the user's "Try again".
     releaseEngine(*engine);
-    engine->restartAgain = false;
     showNativeHostPage(*engine, hwnd, HostPageReason::EngineNotStarted, started.error().describe());
-    return;
   }
-  if (std::exchange(engine->restartAgain, false)) PostMessageW(hwnd, kMsgRestartEngine, 0, 0);
 }
 
 HRESULT loadApplication(WebViewEngine& engine) {

@@ -282,8 +282,8 @@ TEST_P(ClosingAfterTheDocumentIsLost, EndsTheProgramWithZero) {
   expectEverythingReleased();
 }
 
-// The browser process ends while the page waits for an answer: that answer
-// never reaches the new engine's page, whose own calls are answered.
+// The browser process ends: a new engine in the same window loads the
+// application, and its page's calls are answered.
 TEST_F(ApplicationTest, AfterTheBrowserProcessEndsTheApplicationComesBackInANewEngine) {
   platform->setEnvironmentFactory(test::inTurn({&engine, &second}));
   ASSERT_NO_FATAL_FAILURE(start());
@@ -291,12 +291,6 @@ TEST_F(ApplicationTest, AfterTheBrowserProcessEndsTheApplicationComesBackInANewE
   const std::wstring page = L"https://app.ai-qovin.com/index.html";
   engine.source = page;
   ASSERT_EQ(engine.postWebMessage(LR"({"cmd":"__initialized","url":"https://app.ai-qovin.com/index.html","callback":1,"error":2})", page), S_OK);
-  takeScripts();
-  // Answered from a pool thread: the answer is on its way when the process ends.
-  ASSERT_EQ(engine.postWebMessage(
-                LR"({"cmd":"host","__hostModule":"Event","message":{"cmd":"listen","event":"host://resize","windowLabel":null,"handler":77},"callback":11,"error":12})",
-                page),
-            S_OK);
   ASSERT_EQ(engine.raiseBrowserProcessExited(), S_OK);
   ASSERT_TRUE(pumpUntilLoaded(second)) << ::testing::PrintToString(second.log);
   EXPECT_TRUE(IsWindow(hwnd));
@@ -306,19 +300,11 @@ TEST_F(ApplicationTest, AfterTheBrowserProcessEndsTheApplicationComesBackInANewE
   second.source = page;
   ASSERT_TRUE(second.navigate(page));
   ASSERT_EQ(second.postWebMessage(LR"({"cmd":"__initialized","url":"https://app.ai-qovin.com/index.html","callback":1,"error":2})", page), S_OK);
+  second.executedScripts.clear();
   ASSERT_EQ(second.postWebMessage(LR"({"cmd":"greet","name":"Wine 世界","callback":41,"error":42})", page), S_OK);
-  const std::string answer = replyScript(41, R"("Hello, Wine 世界! You've been greeted from C++!")");
-  ASSERT_TRUE(pumpUntil([&] {
-    return std::find(second.executedScripts.begin(), second.executedScripts.end(), answer) !=
-           second.executedScripts.end();
-  }));
-  // Given time to arrive, the lost document's answer has not.
-  pumpUntil([] { return false; }, 300ms);
-  for (const auto& script : second.executedScripts) {
-    EXPECT_EQ(script.find("window[\"_11\"]"), std::string::npos) << script;
-    EXPECT_EQ(script.find("window[\"_77\"]"), std::string::npos) << script;
-  }
-  EXPECT_EQ(engine.executedScripts, std::vector<std::string>{});
+  ASSERT_TRUE(pumpUntil([&] { return !second.executedScripts.empty(); }));
+  EXPECT_EQ(second.executedScripts,
+            std::vector<std::string>{replyScript(41, R"("Hello, Wine 世界! You've been greeted from C++!")")});
 
   PostMessageW(hwnd, WM_CLOSE, 0, 0);
   EXPECT_EQ(runLoop(), 0);

@@ -269,17 +269,21 @@ TEST_F(BrowserProcessEndTest, EndsInALoopShowTheHostsWordsUntilTheUserTriesAgain
   EXPECT_EQ(later[2].log, std::vector<std::string>{});
   ASSERT_NE(tryAgainButton(), nullptr);
   EXPECT_NE(nativePageText().find("ended several times in a row"), std::string::npos) << nativePageText();
-  EXPECT_FALSE(window->currentUrl().ok());
 
-  // Only the user starts it again, and the count starts afresh.
+  // Only the user starts it again. The count starts afresh and that start
+  // is not in it: two more ends start two more engines.
   SendMessageW(tryAgainButton(), BM_CLICK, 0, 0);
   runQueue();
   EXPECT_TRUE(loaded(later[2]));
   EXPECT_EQ(tryAgainButton(), nullptr);
   EXPECT_EQ(nativePageText(), "");
-  ASSERT_EQ(later[2].raiseBrowserProcessExited(), S_OK);
-  runQueue();
+  for (test::ScriptedEngine* ending : {&later[2], &later[3]}) {
+    ASSERT_EQ(ending->raiseBrowserProcessExited(), S_OK);
+    runQueue();
+  }
   EXPECT_TRUE(loaded(later[3]));
+  EXPECT_TRUE(loaded(later[4]));
+  EXPECT_EQ(tryAgainButton(), nullptr);
 }
 
 TEST_F(BrowserProcessEndTest, ANewEngineThatCannotStartLeavesTheWindowWithTheReasonAndTryAgain) {

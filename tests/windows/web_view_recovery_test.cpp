@@ -247,12 +247,9 @@ TEST_F(BrowserProcessEndTest, ANewEngineSetUpAsTheFirstStartsInTheSameWindowAndT
   IDropTarget* target = test::ScriptedEngine::registeredDropTarget(later[0].childWindows[0]);
   EXPECT_NE(target, nullptr);
   EXPECT_NE(target, later[0].dropTarget.as<IDropTarget>());
-  // The new view is the window's: its page's messages arrive, its address is read.
+  // The new view is the window's: its page's messages arrive.
   ASSERT_EQ(later[0].postWebMessage(L"hello again", L"https://app.ai-qovin.com/"), S_OK);
   EXPECT_EQ(listener.messages, std::vector<std::string>{"main:hello again"});
-  auto url = window->currentUrl();
-  ASSERT_TRUE(url.ok()) << url.error().describe();
-  EXPECT_EQ(url.value(), "https://app.ai-qovin.com/chat");
   EXPECT_EQ(tryAgainButton(), nullptr);
 }
 

@@ -352,7 +352,7 @@ IDropTarget* ScriptedEngine::registeredDropTarget(HWND window) {
 std::vector<std::string> ScriptedEngine::leaks() const {
   std::vector<std::string> found = transientLeaks_;
   if (gone_) {
-    for (ComPtr<IUnknown>* slot : const_cast<ScriptedEngine*>(this)->handlerSlots()) {
+    for (const ComPtr<IUnknown>* slot : handlerSlots()) {
       if (*slot) found.push_back("handler never removed: " + registrationNames_.at(slot));
     }
   }
@@ -412,8 +412,11 @@ void ScriptedEngine::closeController() {
   childWindows.clear();
 }
 
-std::vector<ComPtr<IUnknown>*> ScriptedEngine::handlerSlots() {
-  return {&gotFocus, &lostFocus, &navigation, &messages, &resources, &closeRequest, &navigationCompleted, &processFailed};
+std::vector<ComPtr<IUnknown>*> ScriptedEngine::handlerSlots() const {
+  // Closing resets the slots through these; leaks() only reads them.
+  auto* self = const_cast<ScriptedEngine*>(this);
+  return {&self->gotFocus,  &self->lostFocus,    &self->navigation,          &self->messages,
+          &self->resources, &self->closeRequest, &self->navigationCompleted, &self->processFailed};
 }
 
 EnvironmentFactory inTurn(std::vector<ScriptedEngine*> engines) {

@@ -174,7 +174,7 @@ class ScriptedEngine {
   HRESULT handOut(FakeCom& object, void* out, const std::string& what);
   void closeController();
   HRESULT invokeProcessFailed(webview2::ProcessFailedKind kind);
-  std::vector<webview2::ComPtr<IUnknown>*> handlerSlots();
+  std::vector<webview2::ComPtr<IUnknown>*> handlerSlots() const;
 
   // The objects handed to the test's checks, with their own reference.
   std::vector<const FakeCom*> objects_;

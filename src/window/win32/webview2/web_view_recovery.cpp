@@ -7,6 +7,7 @@
 // kinds and error statuses as Microsoft's WebView2 SDK interface definition
 // (WebView2.idl) documents them. The Windows program says nothing about any
 // of it.
+#include <algorithm>
 #include <utility>
 
 #include "window/win32/dpi.h"
@@ -88,7 +89,9 @@ void showNativeHostPage(WebViewEngine& engine, HWND hwnd, HostPageReason reason,
   page.font = CreateFontW(-pixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                           CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Segoe UI");
   for (HWND control : {page.text, page.button}) {
-    if (control != nullptr && page.font != nullptr) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(page.font), FALSE);
+    if (control != nullptr && page.font != nullptr) {
+      SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(page.font), FALSE);
+    }
   }
   layOutNativeHostPage(engine, hwnd);
   if (page.button != nullptr && GetFocus() == hwnd) SetFocus(page.button);
@@ -110,7 +113,8 @@ void layOutNativeHostPage(WebViewEngine& engine, HWND hwnd) {
   // As the web page has it: the words from a tenth of the height down, the
   // button in the middle.
   const int top = height / 10;
-  MoveWindow(page.text, width / 10, top, width - 2 * (width / 10), height / 2 - buttonHeight / 2 - top, TRUE);
+  MoveWindow(page.text, width / 10, top, width - 2 * (width / 10), std::max(0, height / 2 - buttonHeight / 2 - top),
+             TRUE);
   if (page.button != nullptr) {
     MoveWindow(page.button, (width - buttonWidth) / 2, (height - buttonHeight) / 2, buttonWidth, buttonHeight, TRUE);
   }

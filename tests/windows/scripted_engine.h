@@ -17,7 +17,8 @@
 //   and profile answer HRESULT_FROM_WIN32(ERROR_INVALID_STATE), and no
 //   completion or event arrives any more.
 // - A controller asked for a window that is gone, or that goes before the
-//   answer, completes with a failure.
+//   answer, completes with a failure; a controller that fails takes its page
+//   window down with it.
 // - Each event registration gets a token of its own; remove_* must bring
 //   that token, and `leaks()` names every handler never removed.
 // - An object whose count reaches zero counts as freed (fake_com.h).

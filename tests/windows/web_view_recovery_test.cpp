@@ -266,6 +266,10 @@ TEST_F(BrowserProcessEndTest, EndsInALoopShowTheHostsWordsUntilTheUserTriesAgain
   EXPECT_EQ(later[2].log, std::vector<std::string>{});
   ASSERT_NE(tryAgainButton(), nullptr);
   EXPECT_NE(nativePageText().find("ended several times in a row"), std::string::npos) << nativePageText();
+  // The keyboard reaches the button once the window has the focus.
+  SetFocus(nullptr);
+  SetFocus(window->hwnd());
+  EXPECT_EQ(GetFocus(), tryAgainButton());
 
   // Only the user starts it again. The count starts afresh and that start
   // is not in it: two more ends start two more engines.

@@ -103,6 +103,10 @@ LRESULT CALLBACK subclassProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARA
       case WM_SIZE:
         layOutNativeHostPage(*engine, hwnd);
         break;
+      case WM_SETFOCUS:
+        // The keyboard reaches "Try again" whenever the window gets the focus.
+        if (engine->nativePage.button != nullptr) SetFocus(engine->nativePage.button);
+        break;
       default:
         break;
     }

@@ -60,16 +60,25 @@ bool isApplicationAddress(const Url& contentAddress, std::string_view failedUrl)
   return failed && failed->origin() != "null" && failed->origin() == contentAddress.origin();
 }
 
+HostPageWords hostPageWords(HostPageReason reason) {
+  switch (reason) {
+    case HostPageReason::Unreachable:
+      return {"QOVIN智能助手 cannot reach the assistant right now.",
+              "Check the network connection. The assistant loads again by itself as soon as it can be reached."};
+    case HostPageReason::EngineNotStarted:
+      return {"QOVIN智能助手 could not start the assistant's view again.",
+              "Your login is kept. Try again to start it once more."};
+    case HostPageReason::EngineEndedRepeatedly:
+      break;
+  }
+  return {"QOVIN智能助手 stopped showing the assistant: its page ended several times in a row.",
+          "Your login is kept. Try again to load the assistant once more."};
+}
+
 std::string hostPageHtml(HostPageReason reason, const Url& contentAddress, std::string_view detail,
                          std::chrono::seconds retryAfter) {
   const bool unreachable = reason == HostPageReason::Unreachable;
-  const std::string headline = unreachable ? "QOVIN智能助手 cannot reach the assistant right now."
-                                           : "QOVIN智能助手 stopped showing the assistant: its page ended several "
-                                             "times in a row.";
-  const std::string advice = unreachable
-                                 ? "Check the network connection. The assistant loads again by itself as soon as "
-                                   "it can be reached."
-                                 : "Your login is kept. Try again to load the assistant once more.";
+  const auto [headline, advice] = hostPageWords(reason);
   std::string page =
       "<!doctype html><html lang=\"en\"><meta charset=\"utf-8\"><title>QOVIN智能助手</title>"
       "<style>body{font:16px/1.5 sans-serif;margin:10vh auto;max-width:36em;padding:0 1em;color:#222}"

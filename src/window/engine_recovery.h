@@ -54,7 +54,18 @@ class RetrySchedule {
 enum class HostPageReason {
   EngineEndedRepeatedly,  // the engine's process ended kLimit times within a minute
   Unreachable,            // the top-level load of the application failed
+  EngineNotStarted,       // the engine could not be started again after its end
 };
+
+// The words of the host's page for `reason`, in the product's voice: the
+// headline and the advice under it. A backend that has no engine left to
+// show a page with (Windows, after the engine failed to start again) shows
+// these words natively.
+struct HostPageWords {
+  std::string headline;
+  std::string advice;
+};
+HostPageWords hostPageWords(HostPageReason reason);
 
 // The host's own page: a short text in the product's words, the reason, and
 // a "Try again" button that loads `contentAddress` again. For an unreachable

@@ -57,11 +57,21 @@ class ApplicationTest : public ::testing::Test {
   std::vector<std::string> takeScripts() { return std::exchange(engine.executedScripts, {}); }
 
   // Once the application is gone and the engine's last completions have
-  // run, every object the engine handed out is back to its own reference.
+  // run, every object the engine handed out is back to its own reference
+  // (the second engine's too, when a browser process ended).
   void expectEverythingReleased() {
     app.reset();
-    engine.settle();
-    EXPECT_EQ(engine.leaks(), std::vector<std::string>{});
+    for (test::ScriptedEngine* each : {&engine, &second}) {
+      each->settle();
+      EXPECT_EQ(each->leaks(), std::vector<std::string>{});
+    }
+  }
+
+  // Runs the loop until `e` was told to load the application.
+  bool pumpUntilLoaded(const test::ScriptedEngine& e) {
+    return pumpUntil([&] {
+      return std::find(e.log.begin(), e.log.end(), "view.Navigate(https://app.ai-qovin.com/)") != e.log.end();
+    });
   }
 
   // The event loop's status; a loop still running after ten seconds is
@@ -78,6 +88,8 @@ class ApplicationTest : public ::testing::Test {
   }
 
   test::ScriptedEngine engine;
+  // The engine of the browser process started after the first one ended.
+  test::ScriptedEngine second;
   std::unique_ptr<Win32Platform> platform;
   std::unique_ptr<Application> app;
   HWND hwnd = nullptr;
@@ -237,12 +249,13 @@ TEST_F(ApplicationTest, TheCloseFollowsTheDocumentShownThroughBackAndForth) {
 
 // The page holds the close, then the engine's process that held its
 // document ends: the document is gone with everything it listened to, so the
-// user's close while the page comes back (or, after the browser process, in
-// the empty window) ends the program with 0.
+// user's close while the page comes back (after the browser process, while
+// the new engine starts) ends the program with 0.
 class ClosingAfterTheDocumentIsLost : public ApplicationTest,
                                       public ::testing::WithParamInterface<webview2::ProcessFailedKind> {};
 
 TEST_P(ClosingAfterTheDocumentIsLost, EndsTheProgramWithZero) {
+  platform->setEnvironmentFactory(test::inTurn({&engine, &second}));
   ASSERT_NO_FATAL_FAILURE(start());
   engine.settle();
   ASSERT_NE(engine.messages.get(), nullptr) << "the host never listened for page messages";
@@ -257,15 +270,85 @@ TEST_P(ClosingAfterTheDocumentIsLost, EndsTheProgramWithZero) {
   ASSERT_NE(answeredId(takeScripts(), 31), "");
 
   engine.log.clear();
-  ASSERT_EQ(engine.raiseProcessFailed(GetParam()), S_OK);
-  const bool reloads = GetParam() != webview2::kBrowserProcessExited;
-  EXPECT_EQ(engine.log, reloads ? std::vector<std::string>{"view.Navigate(https://app.ai-qovin.com/)"}
-                                : std::vector<std::string>{});
+  const bool browser = GetParam() == webview2::kBrowserProcessExited;
+  ASSERT_EQ(browser ? engine.raiseBrowserProcessExited() : engine.raiseProcessFailed(GetParam()), S_OK);
+  EXPECT_EQ(engine.log, browser ? std::vector<std::string>{"browser process exited"}
+                                : std::vector<std::string>{"view.Navigate(https://app.ai-qovin.com/)"});
+  PostMessageW(hwnd, WM_CLOSE, 0, 0);
+  EXPECT_EQ(runLoop(), 0);
+  EXPECT_FALSE(IsWindow(hwnd));
+  // The new engine was on its way when the window closed.
+  EXPECT_EQ(second.log.empty(), !browser) << ::testing::PrintToString(second.log);
+  expectEverythingReleased();
+}
+
+// The browser process ends: a new engine in the same window loads the
+// application, and its page's calls are answered.
+TEST_F(ApplicationTest, AfterTheBrowserProcessEndsTheApplicationComesBackInANewEngine) {
+  platform->setEnvironmentFactory(test::inTurn({&engine, &second}));
+  ASSERT_NO_FATAL_FAILURE(start());
+  engine.settle();
+  const std::wstring page = L"https://app.ai-qovin.com/index.html";
+  engine.source = page;
+  ASSERT_EQ(engine.postWebMessage(LR"({"cmd":"__initialized","url":"https://app.ai-qovin.com/index.html","callback":1,"error":2})", page), S_OK);
+  ASSERT_EQ(engine.raiseBrowserProcessExited(), S_OK);
+  ASSERT_TRUE(pumpUntilLoaded(second)) << ::testing::PrintToString(second.log);
+  EXPECT_TRUE(IsWindow(hwnd));
+  EXPECT_EQ(engine.leaks(), std::vector<std::string>{});
+
+  // The new engine's page loads, signals and calls.
+  second.source = page;
+  ASSERT_TRUE(second.navigate(page));
+  ASSERT_EQ(second.postWebMessage(LR"({"cmd":"__initialized","url":"https://app.ai-qovin.com/index.html","callback":1,"error":2})", page), S_OK);
+  second.executedScripts.clear();
+  ASSERT_EQ(second.postWebMessage(LR"({"cmd":"greet","name":"Wine 世界","callback":41,"error":42})", page), S_OK);
+  ASSERT_TRUE(pumpUntil([&] { return !second.executedScripts.empty(); }));
+  EXPECT_EQ(second.executedScripts,
+            std::vector<std::string>{replyScript(41, R"("Hello, Wine 世界! You've been greeted from C++!")")});
+
   PostMessageW(hwnd, WM_CLOSE, 0, 0);
   EXPECT_EQ(runLoop(), 0);
   EXPECT_FALSE(IsWindow(hwnd));
   expectEverythingReleased();
 }
+
+// Where the new engine's start stands when the user closes the window after
+// the browser process ended: the completion asked for arrives after the
+// window is gone, the start is done, or it failed and the window shows why.
+enum class RestartStage { WaitingForEnvironment, WaitingForController, WaitingForScripts, Done, OnTheHostsOwnPage };
+
+class ClosingDuringRestart : public ApplicationTest, public ::testing::WithParamInterface<RestartStage> {};
+
+TEST_P(ClosingDuringRestart, EndsTheLoopWithZeroAndLeavesNothing) {
+  const auto closeTheWindow = [this] { PostMessageW(hwnd, WM_CLOSE, 0, 0); };
+  switch (GetParam()) {
+    case RestartStage::WaitingForEnvironment: second.onEnvironmentRequested = closeTheWindow; break;
+    case RestartStage::WaitingForController: second.onControllerRequested = [&](HWND) { closeTheWindow(); }; break;
+    case RestartStage::WaitingForScripts: second.onScriptAdded = closeTheWindow; break;
+    case RestartStage::Done: break;
+    case RestartStage::OnTheHostsOwnPage: second.controllerResult = E_FAIL; break;
+  }
+  platform->setEnvironmentFactory(test::inTurn({&engine, &second}));
+  ASSERT_NO_FATAL_FAILURE(start());
+  engine.settle();
+  ASSERT_EQ(engine.raiseBrowserProcessExited(), S_OK);
+  if (GetParam() == RestartStage::Done) {
+    ASSERT_TRUE(pumpUntilLoaded(second));
+    closeTheWindow();
+  } else if (GetParam() == RestartStage::OnTheHostsOwnPage) {
+    ASSERT_TRUE(pumpUntil([&] { return FindWindowExW(hwnd, nullptr, L"Button", L"Try again") != nullptr; }));
+    closeTheWindow();
+  }
+  EXPECT_EQ(runLoop(), 0);
+  EXPECT_FALSE(IsWindow(hwnd));
+  EXPECT_FALSE(second.log.empty());
+  expectEverythingReleased();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStage, ClosingDuringRestart,
+                         ::testing::Values(RestartStage::WaitingForEnvironment, RestartStage::WaitingForController,
+                                           RestartStage::WaitingForScripts, RestartStage::Done,
+                                           RestartStage::OnTheHostsOwnPage));
 
 INSTANTIATE_TEST_SUITE_P(EachKindThatLosesIt, ClosingAfterTheDocumentIsLost,
                          ::testing::Values(webview2::kRenderProcessExited, webview2::kRenderProcessUnresponsive,

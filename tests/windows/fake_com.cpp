@@ -55,7 +55,9 @@ HRESULT FakeCom::call(int slot, void** args) {
     log.push_back(name + ": called from another thread");
     return RPC_E_WRONG_THREAD;
   }
-  if (closed != nullptr && *closed) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+  if (closed != nullptr && *closed && !(answersWhileClosed && answersWhileClosed(slot))) {
+    return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+  }
   return onCall ? onCall(slot, args) : S_OK;
 }
 

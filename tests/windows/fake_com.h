@@ -45,9 +45,11 @@ struct FakeCom {
   bool freed = false;
   // Like the runtime's objects, it answers only on the thread that made it
   // (others get RPC_E_WRONG_THREAD, IUnknown aside), and once `closed`
-  // points to true it answers HRESULT_FROM_WIN32(ERROR_INVALID_STATE).
+  // points to true it answers HRESULT_FROM_WIN32(ERROR_INVALID_STATE), but
+  // for the slots `answersWhileClosed` names.
   DWORD thread = GetCurrentThreadId();
   const bool* closed = nullptr;
+  std::function<bool(int slot)> answersWhileClosed;
 };
 
 // Text of a wide string argument.

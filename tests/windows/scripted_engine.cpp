@@ -1,5 +1,6 @@
 #include "scripted_engine.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "test_support.h"
@@ -97,6 +98,13 @@ ScriptedEngine::ScriptedEngine() {
   dropTarget.answers(IID_IDropTarget);
   objects_ = {&environment, &controller, &view, &settings, &profile, &response, &dropTarget};
   for (FakeCom* object : {&controller, &view, &settings, &profile}) object->closed = &closed_;
+  environment.closed = &gone_;
+  // After the browser process ended, the host may still take its handlers
+  // back and close the controller.
+  controller.answersWhileClosed = [this](int slot) { return gone_ && (slot == 16 || slot == 18 || slot == 24); };
+  view.answersWhileClosed = [this](int slot) {
+    return gone_ && (slot == 8 || slot == 16 || slot == 26 || slot == 35 || slot == 56 || slot == 60);
+  };
 
   environment.onCall = [this](int slot, void** a) -> HRESULT {
     if (slot == 3) {
@@ -112,6 +120,13 @@ ScriptedEngine::ScriptedEngine() {
       completions.post([this, held] {
         // A parent that is gone (before the call or since) fails the creation.
         const HRESULT result = !IsWindow(parent) ? HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE) : controllerResult;
+        // A controller that failed takes its page window down with it.
+        if (FAILED(result)) {
+          for (HWND child : childWindows) {
+            if (IsWindow(child)) DestroyWindow(child);
+          }
+          childWindows.clear();
+        }
         (*held)->Invoke(result, SUCCEEDED(result) ? controller.as<ICoreWebView2Controller>() : nullptr);
       });
       return S_OK;
@@ -154,7 +169,9 @@ void ScriptedEngine::scriptController() {
       case 23: return S_OK;  // parent moved: frequent, not logged
       case 24:
         log.push_back("controller.Close");
-        closeController();
+        // The process that would let go of the handlers is gone: they stay
+        // held until the host removes them.
+        if (!gone_) closeController();
         return S_OK;
       case 25: return handOut(view, a[0], "controller.get_CoreWebView2");
       case 27: {
@@ -334,6 +351,11 @@ IDropTarget* ScriptedEngine::registeredDropTarget(HWND window) {
 
 std::vector<std::string> ScriptedEngine::leaks() const {
   std::vector<std::string> found = transientLeaks_;
+  if (gone_) {
+    for (const ComPtr<IUnknown>* slot : handlerSlots()) {
+      if (*slot) found.push_back("handler never removed: " + registrationNames_.at(slot));
+    }
+  }
   for (const FakeCom* object : objects_) {
     if (object->refs != 1) found.push_back(object->name + ": " + std::to_string(object->refs) + " references");
   }
@@ -377,8 +399,7 @@ void ScriptedEngine::closeController() {
   // The runtime lets go of the host's handlers and its page windows; a
   // handler the host never removed is named. Nothing it had still to
   // complete arrives any more.
-  for (ComPtr<IUnknown>* slot : {&gotFocus, &lostFocus, &navigation, &messages, &resources, &closeRequest,
-                                 &navigationCompleted, &processFailed}) {
+  for (ComPtr<IUnknown>* slot : handlerSlots()) {
     if (*slot) transientLeaks_.push_back("handler never removed: " + registrationNames_[slot]);
     slot->reset();
   }
@@ -389,6 +410,24 @@ void ScriptedEngine::closeController() {
     if (IsWindow(child)) DestroyWindow(child);
   }
   childWindows.clear();
+}
+
+std::vector<ComPtr<IUnknown>*> ScriptedEngine::handlerSlots() const {
+  // Closing resets the slots through these; leaks() only reads them.
+  auto* self = const_cast<ScriptedEngine*>(this);
+  return {&self->gotFocus,  &self->lostFocus,    &self->navigation,          &self->messages,
+          &self->resources, &self->closeRequest, &self->navigationCompleted, &self->processFailed};
+}
+
+EnvironmentFactory inTurn(std::vector<ScriptedEngine*> engines) {
+  auto created = std::make_shared<std::size_t>(0);
+  return [engines = std::move(engines), created](const std::optional<std::wstring>& folder,
+                                                 ICoreWebView2EnvironmentOptions* options,
+                                                 ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+    ScriptedEngine& engine = *engines[std::min(*created, engines.size() - 1)];
+    ++*created;
+    return engine.factory()(folder, options, handler);
+  };
 }
 
 }  // namespace qovin::win32::test

@@ -17,7 +17,8 @@
 //   and profile answer HRESULT_FROM_WIN32(ERROR_INVALID_STATE), and no
 //   completion or event arrives any more.
 // - A controller asked for a window that is gone, or that goes before the
-//   answer, completes with a failure.
+//   answer, completes with a failure; a controller that fails takes its page
+//   window down with it.
 // - Each event registration gets a token of its own; remove_* must bring
 //   that token, and `leaks()` names every handler never removed.
 // - An object whose count reaches zero counts as freed (fake_com.h).
@@ -26,6 +27,13 @@
 // - Each navigation gets an identifier of its own; its end
 //   (`completeNavigation`) and the end of a process (`raiseProcessFailed`)
 //   carry what the runtime's arguments carry, and neither arrives after Close.
+// - Its browser process can end (`raiseBrowserProcessExited`): the page
+//   windows go, nothing still to complete arrives, and every call on its
+//   objects (environment included) answers ERROR_INVALID_STATE but the
+//   removal of a registration and the controller's Close. The host's
+//   handlers stay held until removed with their tokens; `leaks()` names
+//   those never removed. One engine stands for one browser process:
+//   `inTurn` hands the host a new one for each environment it creates.
 // Each call the host makes is written to `log` as "object.Method(arguments)".
 
 #include <windows.h>
@@ -93,6 +101,10 @@ class ScriptedEngine {
   // Raises ProcessFailed of `kind`, as the runtime does when one of its
   // processes ends or stops answering.
   HRESULT raiseProcessFailed(webview2::ProcessFailedKind kind);
+  // The browser process ends: its objects are dead from here on (see
+  // above), then ProcessFailed of kBrowserProcessExited is raised.
+  HRESULT raiseBrowserProcessExited();
+  [[nodiscard]] bool browserProcessGone() const { return gone_; }
   // A child window of the controller's parent with a drop target of the
   // engine's own, as the runtime creates for the page; `withDropTarget`
   // false leaves it without one (the engine may register `target` later).
@@ -162,6 +174,8 @@ class ScriptedEngine {
   HRESULT remove(webview2::ComPtr<IUnknown>& slot, void* token, const char* what);
   HRESULT handOut(FakeCom& object, void* out, const std::string& what);
   void closeController();
+  HRESULT invokeProcessFailed(webview2::ProcessFailedKind kind);
+  std::vector<webview2::ComPtr<IUnknown>*> handlerSlots() const;
 
   // The objects handed to the test's checks, with their own reference.
   std::vector<const FakeCom*> objects_;
@@ -169,6 +183,8 @@ class ScriptedEngine {
   // handlers the host never removed.
   std::vector<std::string> transientLeaks_;
   bool closed_ = false;
+  // The browser process ended (closed_ holds too).
+  bool gone_ = false;
   std::int64_t lastToken_ = 0;
   // Each navigation `navigate` starts gets an identifier of its own.
   std::uint64_t lastNavigationId_ = 0;
@@ -176,5 +192,10 @@ class ScriptedEngine {
   std::map<const void*, std::int64_t> tokens_;
   std::map<const void*, std::string> registrationNames_;
 };
+
+// The runtime's loader across browser processes: the host's first
+// environment is the first engine's, each one after it the next engine's;
+// the last engine answers every later one.
+EnvironmentFactory inTurn(std::vector<ScriptedEngine*> engines);
 
 }  // namespace qovin::win32::test

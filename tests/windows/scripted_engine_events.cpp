@@ -43,8 +43,28 @@ HRESULT ScriptedEngine::completeNavigation(bool success, WebErrorStatus status, 
 }
 
 HRESULT ScriptedEngine::raiseProcessFailed(ProcessFailedKind kind) {
+  if (closed_) return E_UNEXPECTED;
+  return invokeProcessFailed(kind);
+}
+
+HRESULT ScriptedEngine::raiseBrowserProcessExited() {
+  if (processFailed.get() == nullptr || closed_) return E_UNEXPECTED;
+  log.push_back("browser process exited");
+  // The view moves to its closed state before the host hears of it, so
+  // whatever the host calls from the notification already fails.
+  gone_ = true;
+  closed_ = true;
+  completions.clear();
+  for (HWND child : childWindows) {
+    if (IsWindow(child)) DestroyWindow(child);
+  }
+  childWindows.clear();
+  return invokeProcessFailed(kBrowserProcessExited);
+}
+
+HRESULT ScriptedEngine::invokeProcessFailed(ProcessFailedKind kind) {
   auto* handler = static_cast<ICoreWebView2ProcessFailedEventHandler*>(processFailed.get());
-  if (handler == nullptr || closed_) return E_UNEXPECTED;
+  if (handler == nullptr) return E_UNEXPECTED;
   FakeCom args("process failed args", log);
   args.answers(ICoreWebView2ProcessFailedEventArgs::iid);
   args.onCall = [&](int slot, void** a) -> HRESULT {

@@ -49,7 +49,7 @@ class WebViewHostTest : public testing::Test {
     pumpMessages();
     listener.events.clear();
     engine.log.clear();
-    return WebViewHost::create(*window, pending, engine.factory());
+    return WebViewHost::create(*window, pending, startEnvironment ? startEnvironment : engine.factory());
   }
 
   void open(const PendingWindow& pending) {
@@ -67,6 +67,8 @@ class WebViewHostTest : public testing::Test {
 
   RecordingListener listener;
   ScriptedEngine engine;
+  // What the host starts environments with; `engine`'s when empty.
+  EnvironmentFactory startEnvironment;
   std::unique_ptr<Win32Window> window;
 };
 

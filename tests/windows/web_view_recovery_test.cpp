@@ -1,8 +1,13 @@
 // The page comes back on the scripted engine: each process failure kind gets
 // its reaction, a loop of ends gets the host's page, and a failed top-level
 // load of the application gets the host's page with the reason and a retry
-// that waits longer each time, until the application loads again.
+// that waits longer each time, until the application loads again. After the
+// browser process ends, a new engine set up as the first starts in the same
+// window; a loop of such ends, or a new engine that cannot start, gets the
+// host's words drawn by the window with "Try again".
 #include <algorithm>
+#include <cstdio>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +16,7 @@
 
 #include "web_view_host_fixture.h"
 #include "window/win32/webview2/web_view_host.h"
+#include "window/win32/wide_text.h"
 
 namespace qovin::win32 {
 namespace {
@@ -50,8 +56,9 @@ TEST_F(WebViewRecoveryTest, EachProcessFailureKindGetsItsReaction) {
   };
   // The top document's render process: its document is gone, the content
   // address loads again. The browser process: the document is gone, and the
-  // view with it (not brought back yet). Anything the runtime starts again
-  // itself, with the top document still there: nothing.
+  // view with it (a new engine starts once the notification has returned:
+  // BrowserProcessEndTest). Anything the runtime starts again itself, with
+  // the top document still there: nothing.
   const Case cases[] = {
       {kRenderProcessExited, true, true},          {kRenderProcessUnresponsive, true, true},
       {kFrameRenderProcessExited, false, false},   {kUtilityProcessExited, false, false},
@@ -154,6 +161,177 @@ TEST_F(WebViewRecoveryTest, RetriesWaitLongerEachTimeUntilTheApplicationLoadsAga
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_NE(pages[0].find(step.wait), std::string::npos) << pages[0];
   }
+}
+
+// One scripted engine per browser process: `engine` first, then `later`
+// in turn. The window takes file drops and the view has settings beyond the
+// defaults, so the new engine's setup has all of it to repeat.
+class BrowserProcessEndTest : public WebViewHostTest {
+ protected:
+  void SetUp() override {
+    startEnvironment = test::inTurn({&engine, &later[0], &later[1], &later[2], &later[3], &later[4]});
+    PendingWindow pending = pendingFor(kApplication);
+    pending.entry.fileDrop = true;
+    pending.entry.theme = Theme::Dark;
+    pending.entry.transparent = true;
+    pending.entry.focused = true;
+    ASSERT_NO_FATAL_FAILURE(open(pending));
+    engine.settle();
+  }
+
+  void TearDown() override {
+    window.reset();
+    engine.settle();
+    EXPECT_EQ(engine.leaks(), std::vector<std::string>{});
+    for (test::ScriptedEngine& next : later) {
+      next.settle();
+      EXPECT_EQ(next.leaks(), std::vector<std::string>{});
+    }
+  }
+
+  // The restart runs from the window's queue, after the notification.
+  void runQueue() {
+    test::pumpMessages();
+    for (test::ScriptedEngine& next : later) next.settle();
+  }
+
+  HWND tryAgainButton() const { return FindWindowExW(window->hwnd(), nullptr, L"Button", L"Try again"); }
+
+  std::string nativePageText() const {
+    HWND text = FindWindowExW(window->hwnd(), nullptr, L"Static", nullptr);
+    if (text == nullptr) return {};
+    wchar_t buffer[1024] = {};
+    GetWindowTextW(text, buffer, 1024);
+    return toUtf8(buffer);
+  }
+
+  static bool loaded(const test::ScriptedEngine& e) {
+    return std::find(e.log.begin(), e.log.end(), std::string("view.Navigate(") + kApplication + ")") != e.log.end();
+  }
+
+  std::uint64_t documentNumber() const { return window->shownDocument().number; }
+
+  test::ScriptedEngine later[5];
+};
+
+TEST_F(BrowserProcessEndTest, ANewEngineSetUpAsTheFirstStartsInTheSameWindowAndTheFirstIsLetGo) {
+  const std::vector<std::string> firstSetup = engine.log;
+  ASSERT_TRUE(loaded(engine));
+  const std::uint64_t before = documentNumber();
+  engine.log.clear();
+  ASSERT_EQ(engine.raiseBrowserProcessExited(), S_OK);
+  // The lost document's state ends at once; nothing goes inside the
+  // notification itself.
+  EXPECT_EQ(documentNumber(), before + 1);
+  EXPECT_EQ(engine.log, std::vector<std::string>{"browser process exited"});
+  EXPECT_EQ(later[0].log, std::vector<std::string>{});
+
+  runQueue();
+  // The first engine: every registration taken back with its token, the
+  // controller closed, every reference it handed out dropped.
+  EXPECT_EQ(engine.leaks(), std::vector<std::string>{});
+  EXPECT_NE(std::find(engine.log.begin(), engine.log.end(), "controller.Close"), engine.log.end())
+      << ::testing::PrintToString(engine.log);
+  // The second: the same calls with the same values in the same order (data
+  // folder, options, settings, scripts, handlers, host mapping, the content
+  // address, size, visibility, focus), in the same window.
+  EXPECT_EQ(later[0].log, firstSetup);
+  EXPECT_EQ(later[0].dataFolder, engine.dataFolder);
+  EXPECT_EQ(later[0].language, engine.language);
+  EXPECT_EQ(later[0].arguments, engine.arguments);
+  EXPECT_NE(later[0].arguments.find("--disable-features="), std::string::npos) << later[0].arguments;
+  EXPECT_EQ(later[0].parent, window->hwnd());
+  EXPECT_EQ(later[1].log, std::vector<std::string>{});
+  // File drops are the host's on the new engine's page window too.
+  ASSERT_EQ(later[0].childWindows.size(), 1u);
+  IDropTarget* target = test::ScriptedEngine::registeredDropTarget(later[0].childWindows[0]);
+  EXPECT_NE(target, nullptr);
+  EXPECT_NE(target, later[0].dropTarget.as<IDropTarget>());
+  // The new view is the window's: its page's messages arrive.
+  ASSERT_EQ(later[0].postWebMessage(L"hello again", L"https://app.ai-qovin.com/"), S_OK);
+  EXPECT_EQ(listener.messages, std::vector<std::string>{"main:hello again"});
+  EXPECT_EQ(tryAgainButton(), nullptr);
+}
+
+TEST_F(BrowserProcessEndTest, EndsInALoopShowTheHostsWordsUntilTheUserTriesAgain) {
+  test::ScriptedEngine* dying[] = {&engine, &later[0], &later[1]};
+  for (int end = 0; end < CrashGuard::kLimit; ++end) {
+    ASSERT_EQ(dying[end]->raiseBrowserProcessExited(), S_OK);
+    runQueue();
+    EXPECT_EQ(dying[end]->leaks(), std::vector<std::string>{}) << "end " << end;
+  }
+  EXPECT_TRUE(loaded(later[0]));
+  EXPECT_TRUE(loaded(later[1]));
+  // The third end within a minute starts no engine: the window shows why.
+  EXPECT_EQ(later[2].log, std::vector<std::string>{});
+  ASSERT_NE(tryAgainButton(), nullptr);
+  EXPECT_NE(nativePageText().find("ended several times in a row"), std::string::npos) << nativePageText();
+  // The keyboard reaches the button once the window has the focus.
+  SetFocus(nullptr);
+  SetFocus(window->hwnd());
+  EXPECT_EQ(GetFocus(), tryAgainButton());
+
+  // Only the user starts it again. The count starts afresh and that start
+  // is not in it: two more ends start two more engines.
+  SendMessageW(tryAgainButton(), BM_CLICK, 0, 0);
+  runQueue();
+  EXPECT_TRUE(loaded(later[2]));
+  EXPECT_EQ(tryAgainButton(), nullptr);
+  EXPECT_EQ(nativePageText(), "");
+  for (test::ScriptedEngine* ending : {&later[2], &later[3]}) {
+    ASSERT_EQ(ending->raiseBrowserProcessExited(), S_OK);
+    runQueue();
+  }
+  EXPECT_TRUE(loaded(later[3]));
+  EXPECT_TRUE(loaded(later[4]));
+  EXPECT_EQ(tryAgainButton(), nullptr);
+}
+
+TEST_F(BrowserProcessEndTest, ANewEngineThatCannotStartLeavesTheWindowWithTheReasonAndTryAgain) {
+  // Each attempt fails at another step; "Try again" makes the next one.
+  struct Case {
+    const char* step;
+    void (*fail)(test::ScriptedEngine&);
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"loader", [](test::ScriptedEngine& e) { e.startResult = E_FAIL; },
+       "failed to create the WebView2 environment: "},
+      {"environment", [](test::ScriptedEngine& e) { e.environmentResult = E_ACCESSDENIED; },
+       "failed to create the WebView2 environment: "},
+      {"controller", [](test::ScriptedEngine& e) { e.controllerResult = E_ABORT; },
+       "failed to create the WebView2 controller: "},
+      {"scripts", [](test::ScriptedEngine& e) { e.addScriptCompletion = E_OUTOFMEMORY; },
+       "failed to add an initialization script: "},
+  };
+  const HRESULT codes[] = {E_FAIL, E_ACCESSDENIED, E_ABORT, E_OUTOFMEMORY};
+  ASSERT_EQ(engine.raiseBrowserProcessExited(), S_OK);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    c.fail(later[i]);
+    if (i == 0) {
+      runQueue();
+    } else {
+      ASSERT_NE(tryAgainButton(), nullptr) << c.step;
+      SendMessageW(tryAgainButton(), BM_CLICK, 0, 0);
+      runQueue();
+    }
+    EXPECT_TRUE(IsWindow(window->hwnd())) << c.step;
+    EXPECT_FALSE(loaded(later[i])) << c.step;
+    // What the failed attempt made is let go of at once.
+    EXPECT_EQ(later[i].leaks(), std::vector<std::string>{}) << c.step;
+    ASSERT_NE(tryAgainButton(), nullptr) << c.step;
+    const std::string text = nativePageText();
+    EXPECT_NE(text.find("could not start the assistant's view again"), std::string::npos) << text;
+    EXPECT_NE(text.find(c.reason), std::string::npos) << c.step << ": " << text;
+    char code[32];
+    std::snprintf(code, sizeof(code), "(HRESULT 0x%08lX)", static_cast<unsigned long>(codes[i]));
+    EXPECT_NE(text.find(code), std::string::npos) << c.step << ": " << text;
+  }
+  SendMessageW(tryAgainButton(), BM_CLICK, 0, 0);
+  runQueue();
+  EXPECT_TRUE(loaded(later[4]));
+  EXPECT_EQ(tryAgainButton(), nullptr);
 }
 
 }  // namespace

@@ -68,7 +68,50 @@ void onMouseText(const WindowState& window, bool leftDown) {
 LRESULT CALLBACK subclassProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                    DWORD_PTR data) {
   auto* weak = reinterpret_cast<std::weak_ptr<WebViewEngine>*>(data);
-  if (auto engine = weak->lock(); engine && engine->controller) {
+  auto engine = weak->lock();
+  if (engine) {
+    switch (message) {
+      case kMsgRestartEngine:
+        // The window may be gone when this returns (closed while the new
+        // engine started): nothing of it is used after.
+        restartEngine(engine, wParam != 0);
+        return 0;
+      case WM_COMMAND:
+        // The native host page's "Try again": started from the queue, not
+        // inside the button's own notification, whose window goes.
+        if (LOWORD(wParam) == kTryAgainControlId && HIWORD(wParam) == BN_CLICKED && engine->nativePage.button) {
+          PostMessageW(hwnd, kMsgRestartEngine, 1, 0);
+          return 0;
+        }
+        break;
+      case WM_ERASEBKGND:
+        // The window has no background of its own: the web view covers it.
+        if (engine->nativePage.text != nullptr) {
+          RECT client{};
+          GetClientRect(hwnd, &client);
+          FillRect(reinterpret_cast<HDC>(wParam), &client, GetSysColorBrush(COLOR_WINDOW));
+          return 1;
+        }
+        break;
+      case WM_CTLCOLORSTATIC:
+        if (engine->nativePage.text != nullptr && reinterpret_cast<HWND>(lParam) == engine->nativePage.text) {
+          SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOW));
+          SetTextColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOWTEXT));
+          return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+        }
+        break;
+      case WM_SIZE:
+        layOutNativeHostPage(*engine, hwnd);
+        break;
+      case WM_SETFOCUS:
+        // The keyboard reaches "Try again" whenever the window gets the focus.
+        if (engine->nativePage.button != nullptr) SetFocus(engine->nativePage.button);
+        break;
+      default:
+        break;
+    }
+  }
+  if (engine && engine->controller) {
     ICoreWebView2Controller& controller = *engine->controller.get();
     switch (message) {
       case WM_SIZE: {

@@ -79,6 +79,8 @@ Status check(HRESULT hr, const char* what) {
   return {};
 }
 
+Status configure(const std::shared_ptr<WebViewEngine>& shared, const PendingWindow& pending);
+
 }  // namespace
 
 Error engineError(const std::string& what, HRESULT hr) {
@@ -104,16 +106,28 @@ Result<std::unique_ptr<WebViewHost>> WebViewHost::create(const Win32Window& wind
   engine->window = state;
   engine->hwnd = state->hwnd;
   engine->windowOrigin = pending.windowOrigin;
-  auto environment = createEnvironmentFor(pending, state, startEnvironment);
+  engine->setup = std::make_shared<const PendingWindow>(pending);
+  engine->startEnvironment = startEnvironment;
+  // Owned from here, so a failed start lets go of what it made.
+  std::unique_ptr<WebViewHost> host(new WebViewHost(engine));
+  Status started = startEngine(engine);
+  if (!started.ok()) return started.error();
+  return host;
+}
+
+Status startEngine(const std::shared_ptr<WebViewEngine>& engine) {
+  const std::shared_ptr<WindowState> state = engine->window.lock();
+  if (!state || state->hwnd == nullptr || state->destroying) return Error("the window was destroyed");
+  const PendingWindow& pending = *engine->setup;
+  auto environment = createEnvironmentFor(pending, state, engine->startEnvironment);
   if (!environment.ok()) return environment.error();
   engine->environment = std::move(environment).value();
   auto controller = createController(*engine->environment.get(), state);
   if (!controller.ok()) return controller.error();
   engine->controller = std::move(controller).value();
 
-  std::unique_ptr<WebViewHost> host(new WebViewHost(engine));
-  Status configured = host->configure(pending);
-  if (!configured.ok()) return configured.error();
+  Status configured = configure(engine, pending);
+  if (!configured.ok()) return configured;
   if (pending.entry.fileDrop && state->dropTarget) {
     engine->drops = std::make_unique<DropTakeover>(state->hwnd, ComPtr<IDropTarget>::retain(state->dropTarget.get()));
     // A window of the engine's that refuses the takeover, or ends while it
@@ -121,13 +135,13 @@ Result<std::unique_ptr<WebViewHost>> WebViewHost::create(const Win32Window& wind
     // drag-and-drop registration is no reason to refuse to start.
     scanDropTargets(*engine, state->hwnd);
   }
-  Status focus = registerFocusNotifications(engine);
-  if (!focus.ok()) return focus.error();
-  return host;
+  return registerFocusNotifications(engine);
 }
 
-Status WebViewHost::configure(const PendingWindow& pending) {
-  WebViewEngine& engine = *engine_;
+namespace {
+
+Status configure(const std::shared_ptr<WebViewEngine>& shared, const PendingWindow& pending) {
+  WebViewEngine& engine = *shared;
   auto window = engine.window.lock();
   if (!window || window->hwnd == nullptr) return Error("the window was destroyed");
   const WindowEntry& entry = pending.entry;
@@ -155,7 +169,7 @@ Status WebViewHost::configure(const PendingWindow& pending) {
       if (!status.ok()) return status;
     }
   }
-  if (!(status = registerWindowCloseRequest(engine_)).ok()) return status;
+  if (!(status = registerWindowCloseRequest(shared)).ok()) return status;
 
   ComPtr<ICoreWebView2Settings> settings;
   if (!(status = check(view.get_Settings(settings.put()), "failed to get the web view settings")).ok()) return status;
@@ -195,20 +209,23 @@ Status WebViewHost::configure(const PendingWindow& pending) {
     if (!(status = check(outcome->result, "failed to add an initialization script")).ok()) return status;
   }
 
-  if (!(status = registerMessageHandler(engine_)).ok()) return status;
-  if (!(status = registerNavigationCheck(engine_)).ok()) return status;
+  if (!(status = registerMessageHandler(shared)).ok()) return status;
+  if (!(status = registerNavigationCheck(shared)).ok()) return status;
   engine.contentHref = pending.contentAddress.href();
   const NavigationTarget target = navigationTargetFor(engine.contentHref);
   engine.applicationAddress = target.isDocumentText ? std::optional<Url>(pending.contentAddress) : Url::parse(target.text);
-  if (!(status = registerRecovery(engine_)).ok()) return status;
-  if (!(status = registerHostScheme(engine_)).ok()) return status;
+  if (!(status = registerRecovery(shared)).ok()) return status;
+  if (!(status = registerHostScheme(shared)).ok()) return status;
   // Clipboard access is off and no user agent is configured: neither the
   // clipboard-read permission handler nor a custom user agent is installed.
   if (entry.userAgent) return Error("a custom user agent is not supported by this host");
 
   if (!(status = check(loadApplication(engine), "failed to navigate to the content address")).ok()) return status;
 
-  if (!(status = subclassWindow(engine_, window->hwnd)).ok()) return status;
+  if (!engine.subclassed) {
+    if (!(status = subclassWindow(shared, window->hwnd)).ok()) return status;
+    engine.subclassed = true;
+  }
   // The waits above dispatched messages before the subclass existed: a
   // resize or DPI change meanwhile reached the window but not the view.
   GetClientRect(window->hwnd, &client);
@@ -218,19 +235,31 @@ Status WebViewHost::configure(const PendingWindow& pending) {
   return {};
 }
 
+}  // namespace
+
+void releaseEngine(WebViewEngine& engine) {
+  // Our registrations go before the engine takes its windows down.
+  if (engine.drops) engine.drops->release();
+  engine.drops.reset();
+  if (engine.hwnd != nullptr && IsWindow(engine.hwnd)) KillTimer(engine.hwnd, kLateDropLookTimer);
+  engine.lateDropLooks = 0;
+  // The engine holds each handler until it is removed with its token. An
+  // engine whose browser process ended may refuse; the references go anyway.
+  for (auto it = engine.removals.rbegin(); it != engine.removals.rend(); ++it) (*it)(engine);
+  engine.removals.clear();
+  if (engine.controller) (void)engine.controller->Close();
+  engine.view.reset();
+  engine.controller.reset();
+  engine.environment.reset();
+  // Navigation identifiers are the old view's; a new view numbers afresh.
+  engine.startedNavigations.clear();
+}
+
 WebViewHost::~WebViewHost() { close(); }
 
 void WebViewHost::close() {
-  // Our registrations go before the engine takes its windows down.
-  if (engine_->drops) engine_->drops->release();
-  engine_->drops.reset();
-  // The engine holds each handler until it is removed with its token.
-  for (auto it = engine_->removals.rbegin(); it != engine_->removals.rend(); ++it) (*it)(*engine_);
-  engine_->removals.clear();
-  if (engine_->controller) (void)engine_->controller->Close();
-  engine_->view.reset();
-  engine_->controller.reset();
-  engine_->environment.reset();
+  releaseEngine(*engine_);
+  removeNativeHostPage(*engine_);
 }
 
 Result<std::string> WebViewHost::currentUrl() const {

@@ -18,6 +18,21 @@
 
 namespace qovin::win32 {
 
+// Starts environment creation (runtime_loader.h's createEnvironment; tests
+// hand in an engine of their own).
+using EnvironmentFactory = std::function<HRESULT(const std::optional<std::wstring>& userDataFolder,
+                                                 webview2::ICoreWebView2EnvironmentOptions* options,
+                                                 webview2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*
+                                                     handler)>;
+
+// The host's own page in the window itself, for when no engine is left to
+// show one: the words and the "Try again" button (web_view_recovery.cpp).
+struct NativeHostPage {
+  HWND text = nullptr;
+  HWND button = nullptr;
+  HFONT font = nullptr;
+};
+
 // The engine objects of one window. Handlers hold it weakly, so a
 // notification that arrives after the window closed finds nothing.
 struct WebViewEngine {
@@ -43,6 +58,16 @@ struct WebViewEngine {
   CrashGuard crashes;
   RetrySchedule retries;
   std::map<std::uint64_t, std::string> startedNavigations;
+  // What starting the engine again in the same window needs after its
+  // browser process ended: the window's settings as at start-up and the
+  // runtime's loader. The window procedure is subclassed once, by the
+  // first start.
+  std::shared_ptr<const PendingWindow> setup;
+  EnvironmentFactory startEnvironment;
+  bool subclassed = false;
+  // A new engine is being started (its waits dispatch messages).
+  bool restarting = false;
+  NativeHostPage nativePage;
   // One per handler the engine holds for us, each taking it back with the
   // token its registration gave; run before the controller closes.
   std::vector<std::function<void(WebViewEngine&)>> removals;
@@ -61,12 +86,13 @@ inline constexpr UINT kMsgRescanDropTargets = WM_APP + 3;
 // Posted to the window when another thread queued a script to run.
 inline constexpr UINT kMsgRunPendingScripts = WM_APP + 4;
 
-// Starts environment creation (runtime_loader.h's createEnvironment; tests
-// hand in an engine of their own).
-using EnvironmentFactory = std::function<HRESULT(const std::optional<std::wstring>& userDataFolder,
-                                                 webview2::ICoreWebView2EnvironmentOptions* options,
-                                                 webview2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*
-                                                     handler)>;
+// Posted to the window to start the engine again after its browser process
+// ended (outside the engine's notification, which must not see its own
+// objects go). A non-zero wParam: the user asked with "Try again", which the
+// crash guard does not count.
+inline constexpr UINT kMsgRestartEngine = WM_APP + 5;
+// The control identifier of the native host page's "Try again" button.
+inline constexpr int kTryAgainControlId = 0x5152;
 
 // The WebView2 web view filling one window's client area.
 class WebViewHost final : public WindowContent {
@@ -85,13 +111,29 @@ class WebViewHost final : public WindowContent {
 
  private:
   explicit WebViewHost(std::shared_ptr<WebViewEngine> engine) : engine_(std::move(engine)) {}
-  Status configure(const PendingWindow& pending);
 
   std::shared_ptr<WebViewEngine> engine_;
 };
 
 // The engine's answer to a failed call, for start-up's fatal report.
 Error engineError(const std::string& what, HRESULT hr);
+
+// Creates the environment and the controller in the engine's window with
+// the engine's setup, configures the view in the documented order, loads the
+// content address and takes over file drops: the one path of the first start
+// and of every start after the browser process ended.
+Status startEngine(const std::shared_ptr<WebViewEngine>& engine);
+// Lets go of the engine's objects: every registration removed with its
+// token, our drop targets revoked, the controller closed, the references
+// dropped. The window and what the host keeps across engines stay.
+void releaseEngine(WebViewEngine& engine);
+// After the browser process ended: the old engine goes and a new one starts
+// in the same window, unless the crash guard (or a failed start) shows the
+// host's native page instead (web_view_recovery.cpp).
+void restartEngine(const std::shared_ptr<WebViewEngine>& engine, bool userAsked);
+// Lays the native host page out over the window's client area.
+void layOutNativeHostPage(WebViewEngine& engine, HWND hwnd);
+void removeNativeHostPage(WebViewEngine& engine);
 
 // Registration of the view's notifications (web_view_events.cpp).
 Status registerWindowCloseRequest(const std::shared_ptr<WebViewEngine>& engine);

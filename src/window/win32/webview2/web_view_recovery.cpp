@@ -1,9 +1,16 @@
 // The page comes back: after the engine's render process of the top document
 // ends or stops answering, the content address again (the host's page once
-// that loops), and after a failed top-level load of the application, the
-// host's page with the reason and retries. Process failure kinds and error
-// statuses as Microsoft's WebView2 SDK interface definition (WebView2.idl)
-// documents them. The Windows program says nothing about any of it.
+// that loops); after its browser process ends, a new engine in the same
+// window (the host's own page drawn by the window once that loops or the new
+// engine cannot start); and after a failed top-level load of the
+// application, the host's page with the reason and retries. Process failure
+// kinds and error statuses as Microsoft's WebView2 SDK interface definition
+// (WebView2.idl) documents them. The Windows program says nothing about any
+// of it.
+#include <algorithm>
+#include <utility>
+
+#include "window/win32/dpi.h"
 #include "window/win32/webview2/web_view_host.h"
 #include "window/win32/webview2/webview2_handlers.h"
 #include "window/win32/wide_text.h"
@@ -62,7 +69,98 @@ Status registered(HRESULT hr, const char* what) {
   return {};
 }
 
+// With no engine left to show a page, the window shows the host's words
+// itself, with a "Try again" that starts the engine once more. Nothing
+// starts again by itself: an engine that cannot start or keeps ending would
+// otherwise be started over and over.
+void showNativeHostPage(WebViewEngine& engine, HWND hwnd, HostPageReason reason, const std::string& detail) {
+  removeNativeHostPage(engine);
+  const HostPageWords words = hostPageWords(reason);
+  std::string text = words.headline + "\r\n\r\n" + words.advice;
+  if (!detail.empty()) text += "\r\n\r\n" + detail;
+  auto* instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd, GWLP_HINSTANCE));
+  NativeHostPage& page = engine.nativePage;
+  page.text = CreateWindowExW(0, L"STATIC", toWide(text).c_str(), WS_CHILD | WS_VISIBLE | SS_CENTER | SS_NOPREFIX, 0,
+                              0, 0, 0, hwnd, nullptr, instance, nullptr);
+  page.button = CreateWindowExW(0, L"BUTTON", L"Try again", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0,
+                                0, 0, 0, hwnd,
+                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(kTryAgainControlId)), instance, nullptr);
+  const int pixels = MulDiv(16, static_cast<int>(dpiForWindow(hwnd)), USER_DEFAULT_SCREEN_DPI);
+  page.font = CreateFontW(-pixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                          CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Segoe UI");
+  for (HWND control : {page.text, page.button}) {
+    if (control != nullptr && page.font != nullptr) {
+      SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(page.font), FALSE);
+    }
+  }
+  layOutNativeHostPage(engine, hwnd);
+  if (page.button != nullptr && GetFocus() == hwnd) SetFocus(page.button);
+  InvalidateRect(hwnd, nullptr, TRUE);
+}
+
 }  // namespace
+
+void layOutNativeHostPage(WebViewEngine& engine, HWND hwnd) {
+  const NativeHostPage& page = engine.nativePage;
+  if (page.text == nullptr) return;
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  const int width = client.right;
+  const int height = client.bottom;
+  const UINT dpi = dpiForWindow(hwnd);
+  const int buttonWidth = MulDiv(160, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI);
+  const int buttonHeight = MulDiv(40, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI);
+  // As the web page has it: the words from a tenth of the height down, the
+  // button in the middle.
+  const int top = height / 10;
+  MoveWindow(page.text, width / 10, top, width - 2 * (width / 10), std::max(0, height / 2 - buttonHeight / 2 - top),
+             TRUE);
+  if (page.button != nullptr) {
+    MoveWindow(page.button, (width - buttonWidth) / 2, (height - buttonHeight) / 2, buttonWidth, buttonHeight, TRUE);
+  }
+}
+
+void removeNativeHostPage(WebViewEngine& engine) {
+  NativeHostPage page = std::exchange(engine.nativePage, {});
+  for (HWND control : {page.text, page.button}) {
+    if (control != nullptr && IsWindow(control)) DestroyWindow(control);
+  }
+  if (page.font != nullptr) DeleteObject(page.font);
+}
+
+void restartEngine(const std::shared_ptr<WebViewEngine>& engine, bool userAsked) {
+  // A request that comes while a new engine starts is the old engine's (no
+  // notification of the new one can post before its start is done): that
+  // start is its answer.
+  if (engine->restarting) return;
+  const std::shared_ptr<WindowState> window = engine->window.lock();
+  if (!window || window->hwnd == nullptr || window->destroying) return;
+  const HWND hwnd = window->hwnd;
+  releaseEngine(*engine);
+  removeNativeHostPage(*engine);
+  // A browser process that ends again and again is not started over and
+  // over: the crash guard the render process has counts these ends too.
+  if (!userAsked && engine->crashes.ended(CrashGuard::Clock::now()) == CrashGuard::Reaction::ShowHostPage) {
+    showNativeHostPage(*engine, hwnd, HostPageReason::EngineEndedRepeatedly, {});
+    return;
+  }
+  engine->restarting = true;
+  const Status started = startEngine(engine);
+  engine->restarting = false;
+  if (window->hwnd == nullptr || window->destroying) {
+    // Closed while the engine started: its teardown let go of the engine;
+    // what the start made after that goes now.
+    releaseEngine(*engine);
+    return;
+  }
+  if (!started.ok()) {
+    // Start-up's fatal exit would take the user's window away while the
+    // runtime may well start on the next attempt: the window stays, with
+    // the reason and the user's "Try again".
+    releaseEngine(*engine);
+    showNativeHostPage(*engine, hwnd, HostPageReason::EngineNotStarted, started.error().describe());
+  }
+}
 
 HRESULT loadApplication(WebViewEngine& engine) {
   if (!engine.view) return E_UNEXPECTED;
@@ -113,9 +211,11 @@ Status registerRecovery(const std::shared_ptr<WebViewEngine>& engine) {
         break;
       case kBrowserProcessExited:
         // The view is closed for good and its document went with it: the
-        // host's state for that document ends (a close request closes the
-        // window), and the engine's default holds (an empty window).
+        // host's state for that document ends now (a close request closes
+        // the window), and a new engine starts in the same window once this
+        // notification has returned.
         ++alive->navigations;
+        PostMessageW(alive->hwnd, kMsgRestartEngine, 0, 0);
         break;
       default:
         // A frame's render process, the GPU, utility and helper processes:

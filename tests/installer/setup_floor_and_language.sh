@@ -84,7 +84,8 @@ while IFS='|' read -r name caption sentence; do
   setup_pid=$!
   shown=$(probe_in "$name" wine 'C:\qovin-test\setup_probe.exe' window 60 ok)
   for _ in $(seq 600); do kill -0 "$setup_pid" 2>/dev/null || break; sleep 0.1; done
-  kill "$setup_pid" 2>/dev/null || true
+  # A setup that did not end on OK is ended, windows and all, before the next case.
+  if kill -0 "$setup_pid" 2>/dev/null; then wineserver -k 2>/dev/null || true; fi
   set +e
   wait "$setup_pid"
   status=$?
@@ -99,8 +100,10 @@ zh_CN.UTF-8|QOVIN智能助手 安装|QOVIN智能助手 需要 Windows 10 1903 �
 EOF
 plays_windows win10
 
-# The first page in the system's language: its caption and its buttons; a
-# language the setup does not speak gets English. The UI language Wine
+# The first page in the system's language: its caption and its buttons.
+# Traditional Chinese gets the Simplified pages (NSIS falls back on the
+# language without its region before it falls back on the first one), any
+# other language English. The UI language Wine
 # reports for the locale is checked first. (The setup is ended from outside
 # once read.)
 while IFS='|' read -r name ui_language caption next_button cancel_button; do
@@ -117,6 +120,7 @@ while IFS='|' read -r name ui_language caption next_button cancel_button; do
 done <<'EOF'
 C.UTF-8|0409|QOVIN智能助手 Setup|&Next >|Cancel
 zh_CN.UTF-8|0804|QOVIN智能助手 安装|下一步(&N) >|取消(&C)
+zh_TW.UTF-8|0404|QOVIN智能助手 安装|下一步(&N) >|取消(&C)
 de_DE.UTF-8|0407|QOVIN智能助手 Setup|&Next >|Cancel
 EOF
 
@@ -127,3 +131,13 @@ run_setup "$program_folder/uninstall.exe" /S
 setup_checker installed "$WINEPREFIX" "$exe" "$version" && complete=0 || complete=1
 check "locale zh_CN.UTF-8: the silent setup installs (exit $status) with every shortcut and the entry under the product's name" \
   $([ "$locale_made" -eq 1 ] && [ "$status" -eq 0 ] && [ "$complete" -eq 0 ]; echo $?)
+
+# Its uninstaller, started as Installed apps starts it, speaks Chinese too.
+in_locale zh_CN.UTF-8 wine "$program_folder/uninstall.exe" >/dev/null 2>&1 &
+uninstall_pid=$!
+shown=$(probe_in zh_CN.UTF-8 wine 'C:\qovin-test\setup_probe.exe' window 60)
+wineserver -k 2>/dev/null || true
+wait "$uninstall_pid" 2>/dev/null || true
+grep -qxF "title: QOVIN智能助手 卸载" <<<"$shown" && grep -qxF "text: 取消(&C)" <<<"$shown" && seen=0 || seen=1
+check "locale zh_CN.UTF-8: the uninstaller's first page is \"QOVIN智能助手 卸载\" with \"取消(&C)\"" "$seen"
+[ "$seen" -eq 0 ] || { echo "  shown:"; sed 's/^/    /' <<<"${shown:-(nothing)}"; }

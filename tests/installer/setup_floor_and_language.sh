@@ -46,14 +46,14 @@ wine reg add "HKLM\\$runtime_key" /v pv /t REG_SZ /d 131.0.2903.70 /f >/dev/null
 for row in "win7 6.1.7601" "win81 6.3.9600" "10.0.17763 10.0.17763"; do
   read -r setting expected <<<"$row"
   plays_windows "$setting"
-  reported=$(probe version)
+  reported=$(probe version) || true
   run_setup "$setup" /S
   installed_anything && installed=1 || installed=0
   check "Windows $reported ($setting): the silent setup refuses it, exit 7 (got $status), no window, nothing installed" \
     $([ "$reported" = "$expected" ] && [ "$status" -eq 7 ] && [ "$new_windows" -eq 0 ] && [ "$installed" -eq 0 ]; echo $?)
 done
 plays_windows win10
-reported=$(probe version)
+reported=$(probe version) || true
 run_setup "$setup" /S
 setup_checker installed "$WINEPREFIX" "$exe" "$version" && complete=0 || complete=1
 check "Windows $reported, the floor itself: the silent setup installs (exit $status)" \
@@ -82,7 +82,7 @@ plays_windows win7
 while IFS='|' read -r name caption sentence; do
   in_locale "$name" wine "$setup" >/dev/null 2>&1 &
   setup_pid=$!
-  shown=$(probe_in "$name" wine 'C:\qovin-test\setup_probe.exe' window 60 ok)
+  shown=$(probe_in "$name" wine 'C:\qovin-test\setup_probe.exe' window 60 ok) || true
   for _ in $(seq 600); do kill -0 "$setup_pid" 2>/dev/null || break; sleep 0.1; done
   # A setup that did not end on OK is ended, windows and all, before the next case.
   if kill -0 "$setup_pid" 2>/dev/null; then wineserver -k 2>/dev/null || true; fi
@@ -107,10 +107,10 @@ plays_windows win10
 # reports for the locale is checked first. (The setup is ended from outside
 # once read.)
 while IFS='|' read -r name ui_language caption next_button cancel_button; do
-  reported=$(probe_in "$name" wine 'C:\qovin-test\setup_probe.exe' ui-language)
+  reported=$(probe_in "$name" wine 'C:\qovin-test\setup_probe.exe' ui-language) || true
   in_locale "$name" wine "$setup" >/dev/null 2>&1 &
   setup_pid=$!
-  shown=$(probe_in "$name" wine 'C:\qovin-test\setup_probe.exe' window 60)
+  shown=$(probe_in "$name" wine 'C:\qovin-test\setup_probe.exe' window 60) || true
   wineserver -k 2>/dev/null || true
   wait "$setup_pid" 2>/dev/null || true
   [ "$reported" = "$ui_language" ] && grep -qxF "title: $caption" <<<"$shown" &&
@@ -135,7 +135,7 @@ check "locale zh_CN.UTF-8: the silent setup installs (exit $status) with every s
 # Its uninstaller, started as Installed apps starts it, speaks Chinese too.
 in_locale zh_CN.UTF-8 wine "$program_folder/uninstall.exe" >/dev/null 2>&1 &
 uninstall_pid=$!
-shown=$(probe_in zh_CN.UTF-8 wine 'C:\qovin-test\setup_probe.exe' window 60)
+shown=$(probe_in zh_CN.UTF-8 wine 'C:\qovin-test\setup_probe.exe' window 60) || true
 wineserver -k 2>/dev/null || true
 wait "$uninstall_pid" 2>/dev/null || true
 grep -qxF "title: QOVIN智能助手 卸载" <<<"$shown" && grep -qxF "text: 取消(&C)" <<<"$shown" && seen=0 || seen=1

@@ -10,7 +10,7 @@
 # Prints each run's output, one "ok"/"FAIL" line per check and
 # "make run: N passed, N failed"; exit status 1 when any failed.
 set -uo pipefail
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/../.." || exit 1
 port=${1:?usage: tests/e2e/make_run_check.sh PORT}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -5,6 +5,10 @@
 ## parallel compile jobs (this machine's cores at most)
 JOBS ?= 2
 
+# cmake --build runs make again inside this one; neither names the directory
+# it enters (the build's own lines say what it does).
+MAKEFLAGS += --no-print-directory
+
 .PHONY: all help deps gui-deps build run e2e e2e-asan e2e-asan-run bench bench-slots bench-windows test test-page test-tsan fuzz \
 	windows windows-core test-windows installer package lintian test-package test-fresh-root clean
 
@@ -14,23 +18,30 @@ help: ## this list: every target and the settings people pass
 	@python3 tools/make_help.py Makefile
 
 deps: ## install the Debian packages building needs (scripts/install-deps.sh)
-	bash scripts/install-deps.sh
+	@bash scripts/install-deps.sh
 
 build: deps ## the linux preset: core, both programs, the tests' programs (build/linux)
 	cmake --preset linux
 	cmake --build --preset linux -j $(JOBS)
 
 gui-deps: ## install the display tools the program's runs need (Xvfb, openbox, ...)
-	bash scripts/install-gui-deps.sh
+	@bash scripts/install-gui-deps.sh
 
 # The program against the bundled demo site: qovin-local is the same program
 # built for https://localhost:$(DEMO_PORT)/ (only its content URL differs).
 ## port of the local demo and test site (run, e2e, bench, test-package)
 DEMO_PORT ?= 8443
+# It prints what a user wants to see: one line for the build (whose output
+# goes to build/run-build.log, and whose end is shown when it fails), then
+# demo/run.sh's lines (the site, the page's report, the screenshot's path).
+RUN_BUILD_LOG = build/run-build.log
 run: deps gui-deps ## the Linux program on the bundled demo site (what ./run.sh does)
-	cmake --preset linux -DQOVIN_LOCAL_PORT=$(DEMO_PORT)
-	cmake --build --preset linux -j $(JOBS) --target qovin-local
-	bash demo/run.sh build/linux/src/qovin-local $(DEMO_PORT)
+	@mkdir -p build
+	@echo "Building qovin-local for https://localhost:$(DEMO_PORT)/ (output: $(RUN_BUILD_LOG))"
+	@{ cmake --preset linux -DQOVIN_LOCAL_PORT=$(DEMO_PORT) && \
+	  cmake --build --preset linux -j $(JOBS) --target qovin-local; } > $(RUN_BUILD_LOG) 2>&1 || \
+	  { tail -n 30 $(RUN_BUILD_LOG) >&2; echo "make run: the build failed (whole output: $(RUN_BUILD_LOG))" >&2; exit 1; }
+	@bash demo/run.sh build/linux/src/qovin-local $(DEMO_PORT)
 
 # End-to-end checks of the real program under a virtual display, then the
 # same program against hostile pages.

@@ -11,9 +11,11 @@
 #
 # With a display the window opens and the script waits until it is closed.
 # Without one it starts a virtual display with a window manager, waits for
-# the page to report that it is ready, saves a screenshot, prints where it is,
-# and closes the window the way a user would; the program's exit status is
-# this script's.
+# the page to report that it is ready, saves a screenshot of the program's
+# window (its frame included) under build/demo/screenshots/, named by the
+# time it was taken so that earlier runs' stay, prints where it is, and
+# closes the window the way a user would; the program's exit status is this
+# script's.
 set -euo pipefail
 
 binary=$(realpath "${1:?usage: demo/run.sh QOVIN_BINARY PORT}")
@@ -21,10 +23,11 @@ port=${2:?usage: demo/run.sh QOVIN_BINARY PORT}
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 state="$root/build/demo/run"
+screenshots="$root/build/demo/screenshots"
 ready_timeout=${QOVIN_DEMO_TIMEOUT:-90}
 
 rm -rf "$state"
-mkdir -p "$state/data"
+mkdir -p "$state/data" "$screenshots"
 source "$root/scripts/background-jobs.sh"
 
 bash "$root/scripts/make-test-ca.sh" "$state/certs"
@@ -68,6 +71,42 @@ if [ "$headless" -eq 0 ]; then
   exit "$status"
 fi
 
+# A new file under build/demo/screenshots for each run: qovin-DATE-TIME.png
+# (-2, -3, ... for a second one within the same second).
+screenshot_path() {
+  local base
+  base="$screenshots/qovin-$(date +%Y%m%d-%H%M%S)${1:-}"
+  local path="$base.png" n=2
+  while [ -e "$path" ]; do path="$base-$n.png"; n=$((n + 1)); done
+  echo "$path"
+}
+# Saves the program's window, frame included, once the engine has drawn it:
+# the window must show more than one colour (an undrawn view is a flat
+# fill) and two captures a quarter second apart must be the same, within
+# five seconds; after that the last capture is kept as it is. Without the
+# program's window (it never showed), the whole screen.
+save_screenshot() {
+  local path=$1 window candidate="$state/capture.png" previous="$state/capture-previous.png"
+  window=$(wmctrl -l 2>/dev/null | awk '/QOVIN/ {print $1; exit}')
+  if [ -z "$window" ]; then
+    import -window root "$path" 2>/dev/null
+    return
+  fi
+  rm -f "$previous"
+  for _ in $(seq 20); do
+    import -window "$window" -frame "$candidate" 2>/dev/null || break
+    if [ -f "$previous" ] && [ "$(identify -format '%[fx:standard_deviation>0.02]' "$candidate" 2>/dev/null)" = 1 ] &&
+      [ "$(compare -metric AE "$candidate" "$previous" null: 2>&1)" = 0 ]; then
+      break
+    fi
+    mv "$candidate" "$previous"
+    sleep 0.25
+  done
+  if [ -f "$candidate" ]; then mv "$candidate" "$path"; elif [ -f "$previous" ]; then mv "$previous" "$path"; fi
+  rm -f "$previous"
+  [ -s "$path" ]
+}
+
 for _ in $(seq $((ready_timeout * 10))); do
   grep -q '"kind": "ready"' "$state/reports.jsonl" 2>/dev/null && break
   kill -0 "$program" 2>/dev/null || break
@@ -75,14 +114,18 @@ for _ in $(seq $((ready_timeout * 10))); do
 done
 if ! grep -q '"kind": "ready"' "$state/reports.jsonl" 2>/dev/null; then
   echo "the demo page did not report ready within ${ready_timeout}s" >&2
-  import -window root "$state/screenshot.png" 2>/dev/null && echo "Screenshot of the failure: $state/screenshot.png" >&2
+  shot=$(screenshot_path -not-ready)
+  save_screenshot "$shot" && [ -s "$shot" ] && echo "Screenshot of the failure: $shot" >&2
   cat "$state/qovin.log" >&2
   exit 1
 fi
-sleep 0.5
-import -window root "$state/screenshot.png"
+shot=$(screenshot_path)
 echo "Page reported: $(grep '"kind": "ready"' "$state/reports.jsonl" | head -n1)"
-echo "Screenshot: $state/screenshot.png"
+if save_screenshot "$shot"; then
+  echo "Screenshot: $shot"
+else
+  echo "No screenshot could be taken (import failed)" >&2
+fi
 
 # Close it as a user would: the window manager asks the window to close.
 wmctrl -c "QOVIN"

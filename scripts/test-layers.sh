@@ -45,6 +45,7 @@ step "page-side scripts in Chromium" 20 bash tests/page/run.sh build/linux/tests
 step "end to end" 20 python3 tests/e2e/e2e.py --binary build/linux/src/qovin-local "${local_site[@]}"
 step "hostile pages" 20 python3 tests/e2e/hostile.py --binary build/linux/src/qovin-local "${local_site[@]}"
 step "recovery" 15 python3 tests/e2e/recovery.py --binary build/linux/src/qovin-local "${local_site[@]}"
+step "make run, as the README has it" 10 bash tests/e2e/make_run_check.sh "$port"
 step "build linux-asan" 45 bash -c "cmake --preset linux-asan -DQOVIN_LOCAL_PORT=$port && cmake --build --preset linux-asan -j $jobs"
 step "unit tests, sanitized" 20 ctest --preset linux-asan -j "$jobs"
 step "end to end, sanitized" 30 python3 tests/e2e/e2e.py --binary build/linux-asan/src/qovin-local "${local_site[@]}"

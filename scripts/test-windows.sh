@@ -21,7 +21,10 @@
 #      silent installs, an upgrade, uninstalls and the WebView2 Runtime step
 #      (download limits, private folder, signature check, with downloads
 #      signed for the test by osslsigncode) in fresh prefixes
-#      (tests/installer/setup_under_wine.sh).
+#      (tests/installer/setup_under_wine.sh); then Windows older than 10
+#      version 1903 refused, and the pages in English or Chinese by the
+#      system's language (tests/installer/setup_floor_and_language.sh, which
+#      compiles a zh_CN locale with Debian's `locales`).
 # Installs what it needs (Debian packages). Prints "N passed, N failed".
 set -euo pipefail
 
@@ -35,7 +38,7 @@ jobs=${JOBS:-2}
 started=$(date +%s)
 
 bash scripts/install-deps.sh
-packages=(wine wine64 xvfb xauth x11-utils nsis openssl osslsigncode)
+packages=(wine wine64 xvfb xauth x11-utils nsis openssl osslsigncode locales)
 bash scripts/apt-install-missing.sh "${packages[@]}"
 
 cmake --preset windows-tests

@@ -26,6 +26,12 @@
 ;   5 /ALLUSERS without administrator rights (uninstaller: an all-users
 ;     uninstall whose elevation was declined); nothing was changed
 ;   6 (uninstaller) not everything could be removed; the details name it
+;   7 Windows is older than Windows 10 version 1903 (build 18362), which the
+;     program needs; nothing was changed
+;
+; The pages and every text of ours are in English or Simplified Chinese,
+; whichever the system's UI language is (English for any other language);
+; the texts are in setup_texts.nsh.
 
 Unicode true
 Target amd64-unicode
@@ -33,6 +39,7 @@ Target amd64-unicode
 !include "MUI2.nsh"
 !include "LogicLib.nsh"
 !include "FileFunc.nsh"
+!include "WinVer.nsh"
 
 !define PROGRAM_EXE "qovin.exe"
 !define UNINSTALLER_EXE "uninstall.exe"
@@ -49,6 +56,10 @@ Target amd64-unicode
 !define EXIT_RUNTIME_MISSING 4
 !define EXIT_NOT_ELEVATED 5
 !define EXIT_INCOMPLETE_REMOVAL 6
+!define EXIT_WINDOWS_TOO_OLD 7
+; The first Windows whose System32 holds icu.dll, which the program loads at
+; start: Windows 10 version 1903.
+!define OLDEST_WINDOWS_BUILD 18362
 
 Name "${PRODUCT_NAME}"
 OutFile "${OUT_FILE}"
@@ -76,7 +87,7 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "${PRODUCT_PUBLISHER}"
 !define MUI_UNICON "${ICON_FILE}"
 !define MUI_ABORTWARNING
 !define MUI_FINISHPAGE_RUN
-!define MUI_FINISHPAGE_RUN_TEXT "Start ${PRODUCT_NAME}"
+!define MUI_FINISHPAGE_RUN_TEXT "$(StartProgram)"
 !define MUI_FINISHPAGE_RUN_FUNCTION StartProgramAsUser
 
 !insertmacro MUI_PAGE_COMPONENTS
@@ -86,7 +97,9 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "${PRODUCT_PUBLISHER}"
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_COMPONENTS
 !insertmacro MUI_UNPAGE_INSTFILES
+; The first language is the one for a system whose language is neither.
 !insertmacro MUI_LANGUAGE "English"
+!insertmacro MUI_LANGUAGE "SimpChinese"
 
 Var AllUsers          ; 1 with /ALLUSERS
 Var RuntimeMissing    ; 1 when the install ends without a WebView2 Runtime
@@ -95,6 +108,7 @@ Var RuntimeProblem    ; why, in words
 !include "running_copy.nsh"
 !include "webview2_runtime.nsh"
 !include "uninstall_scope.nsh"
+!include /CHARSET=UTF8 "setup_texts.nsh"
 
 ; Per-user: the current user's folders and HKCU. All users: Program Files,
 ; the all-users Start menu and desktop, and HKLM. SHCTX follows the choice.
@@ -143,7 +157,7 @@ Section "${PRODUCT_NAME}" SectionProgram
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\${UNINSTALLER_EXE}"$0 /S'
 SectionEnd
 
-Section "Desktop shortcut" SectionDesktopShortcut
+Section "$(DesktopShortcutSection)" SectionDesktopShortcut
   CreateShortcut "$DESKTOP\${PRODUCT_NAME}.lnk" "$INSTDIR\${PROGRAM_EXE}" "" "$INSTDIR\${PROGRAM_EXE}" 0
 SectionEnd
 
@@ -157,6 +171,17 @@ Section "-WebView2 Runtime"
 SectionEnd
 
 Function .onInit
+  ; Before anything else: on an older Windows the program could only end
+  ; with its start-up failure, so nothing is installed there at all.
+  ${IfNot} ${AtLeastWin10}
+  ${OrIfNot} ${AtLeastBuild} ${OLDEST_WINDOWS_BUILD}
+    ${WinVerGetMajor} $0
+    ${WinVerGetMinor} $1
+    ${WinVerGetBuild} $2
+    MessageBox MB_ICONSTOP|MB_OK "$(WindowsTooOld)" /SD IDOK
+    SetErrorLevel ${EXIT_WINDOWS_TOO_OLD}
+    Quit
+  ${EndIf}
   SetRegView 64
   ; /D= has already replaced the default folder when it was given. Compared
   ; before the scope is chosen: for all users $LOCALAPPDATA names another folder.
@@ -169,7 +194,7 @@ Function .onInit
     UserInfo::GetAccountType
     Pop $0
     ${If} $0 != "Admin"
-      MessageBox MB_ICONSTOP|MB_OK "Installing for all users needs administrator rights: start the setup as administrator, or without /ALLUSERS to install for yourself." /SD IDOK
+      MessageBox MB_ICONSTOP|MB_OK "$(AllUsersNeedsAdministrator)" /SD IDOK
       SetErrorLevel ${EXIT_NOT_ELEVATED}
       Quit
     ${EndIf}
@@ -198,7 +223,7 @@ FunctionEnd
 Function RefuseFolderInUse
   Call FindRunningCopy
   ${If} $R0 == 1
-    MessageBox MB_ICONEXCLAMATION|MB_OK "${PRODUCT_NAME} is running from $INSTDIR. Close it, or choose another folder."
+    MessageBox MB_ICONEXCLAMATION|MB_OK "$(RunningFromFolder)"
     Abort
   ${EndIf}
 FunctionEnd
@@ -238,9 +263,9 @@ Section "un.${PRODUCT_NAME}"
   RMDir "$INSTDIR"
   ClearErrors
   Delete "$SMPROGRAMS\${PRODUCT_NAME}.lnk"
-  !insertmacro NoteRemovalFailure "the Start-menu shortcut"
+  !insertmacro NoteRemovalFailure "$(StartMenuShortcutItem)"
   Delete "$DESKTOP\${PRODUCT_NAME}.lnk"
-  !insertmacro NoteRemovalFailure "the desktop shortcut"
+  !insertmacro NoteRemovalFailure "$(DesktopShortcutItem)"
   ; (DeleteRegKey also sets the error flag for a key that is already gone.)
   DeleteRegKey SHCTX "${UNINSTALL_KEY}"
   ClearErrors
@@ -250,12 +275,12 @@ Section "un.${PRODUCT_NAME}"
   ${Else}
     ClearErrors
   ${EndIf}
-  !insertmacro NoteRemovalFailure "the Installed apps entry"
+  !insertmacro NoteRemovalFailure "$(InstalledAppsEntryItem)"
 SectionEnd
 
 ; Logins and site storage live in the user's own data folder, which the web
 ; view keeps outside the install folder. Off unless the user asks.
-Section /o "un.My data (logins and storage)" SectionRemoveUserData
+Section /o "un.$(UserDataSection)" SectionRemoveUserData
   SetShellVarContext current
   Call un.RemoveUserData
 SectionEnd

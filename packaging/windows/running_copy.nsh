@@ -67,7 +67,7 @@
       SetErrorLevel ${EXIT_RUNNING_COPY}
       Quit
     ${EndIf}
-    ${If} ${Cmd} `MessageBox MB_ICONEXCLAMATION|MB_RETRYCANCEL "${PRODUCT_NAME} is running. Close it, then choose Retry." IDCANCEL`
+    ${If} ${Cmd} `MessageBox MB_ICONEXCLAMATION|MB_RETRYCANCEL "$(ProgramRunning)" IDCANCEL`
       SetErrorLevel ${EXIT_RUNNING_COPY}
       Quit
     ${EndIf}

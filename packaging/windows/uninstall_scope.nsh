@@ -52,7 +52,7 @@ Function un.ElevateForAllUsers
   Pop $2
   ${If} $2 != ""
   ${OrIf} $1 == "error"
-    MessageBox MB_ICONSTOP|MB_OK "Removing ${PRODUCT_NAME} for all users needs administrator rights, and $2; nothing was removed. Start the uninstaller again and allow it to make changes, or ask an administrator." /SD IDOK
+    MessageBox MB_ICONSTOP|MB_OK "$(AllUsersRemovalNeedsAdministrator)" /SD IDOK
     SetErrorLevel ${EXIT_NOT_ELEVATED}
   ${Else}
     SetErrorLevel $1
@@ -72,7 +72,7 @@ Function un.RemoveUserData
       Return
     ${EndIf}
     ${If} $2 == 0
-      DetailPrint "Waiting for the web view's processes to let go of $1."
+      DetailPrint "$(WaitingForDataFolder)"
     ${EndIf}
     IntOp $2 $2 + 1
     ${If} $2 > ${DATA_WAIT_SECONDS}
@@ -81,7 +81,7 @@ Function un.RemoveUserData
     Sleep 1000
   ${Loop}
   SetErrors
-  !insertmacro NoteRemovalFailure "files of your data in $1 (still in use)"
+  !insertmacro NoteRemovalFailure "$(DataFilesInUseItem)"
 FunctionEnd
 
 ; The end of every run that got this far: success, or exit status 6 with
@@ -90,7 +90,7 @@ Function un.ReportRemoval
   ${If} $RemovalProblems == ""
     Return
   ${EndIf}
-  DetailPrint "Not removed: $RemovalProblems."
-  MessageBox MB_ICONEXCLAMATION|MB_OK "${PRODUCT_NAME} could not be removed completely. Not removed: $RemovalProblems.$\r$\n$\r$\nClose what may be using them and run the uninstaller again." /SD IDOK
+  DetailPrint "$(RemovalIncompleteDetail)"
+  MessageBox MB_ICONEXCLAMATION|MB_OK "$(RemovalIncompleteMessage)" /SD IDOK
   SetErrorLevel ${EXIT_INCOMPLETE_REMOVAL}
 FunctionEnd

@@ -98,19 +98,19 @@ FunctionEnd
 ; Sets $RuntimeProblem from curl's status in $1.
 Function DescribeFetchFailure
   ${If} $1 == 28
-    StrCpy $RuntimeProblem "the download from Microsoft timed out (no connection within ${FETCH_CONNECT_SECONDS} s, or not finished within ${FETCH_TOTAL_SECONDS} s)"
+    StrCpy $RuntimeProblem "$(FetchTimedOut)"
   ${ElseIf} $1 == 1
-    StrCpy $RuntimeProblem "the download was sent to an address that is not HTTPS and was stopped"
+    StrCpy $RuntimeProblem "$(FetchNotHttps)"
   ${ElseIf} $1 == 6
   ${OrIf} $1 == 7
-    StrCpy $RuntimeProblem "Microsoft's server could not be reached"
+    StrCpy $RuntimeProblem "$(FetchUnreachable)"
   ${ElseIf} $1 == 35
   ${OrIf} $1 == 60
-    StrCpy $RuntimeProblem "the secure connection to Microsoft's server failed"
+    StrCpy $RuntimeProblem "$(FetchInsecure)"
   ${ElseIf} $1 == "error"
-    StrCpy $RuntimeProblem "the download tool could not be started"
+    StrCpy $RuntimeProblem "$(FetchToolMissing)"
   ${Else}
-    StrCpy $RuntimeProblem "the download failed (curl status $1)"
+    StrCpy $RuntimeProblem "$(FetchFailed)"
   ${EndIf}
 FunctionEnd
 
@@ -127,11 +127,11 @@ Function FetchAndRunBootstrapper
   Pop $1
   Pop $4
   ${If} $1 != 0
-    StrCpy $RuntimeProblem "no private folder for the download could be made: $4"
+    StrCpy $RuntimeProblem "$(NoPrivateFolder)"
     Return
   ${EndIf}
   StrCpy $0 "$3\MicrosoftEdgeWebview2Setup.exe"
-  DetailPrint "No WebView2 Runtime found; downloading its installer from Microsoft."
+  DetailPrint "$(RuntimeDownloading)"
   nsExec::ExecToLog '"${FETCH_TOOL}" --proto =https --proto-redir =https --connect-timeout ${FETCH_CONNECT_SECONDS} --max-time ${FETCH_TOTAL_SECONDS} --output "$0" --fail --location --silent --show-error "${RUNTIME_BOOTSTRAPPER_URL}"'
   Pop $1
   ${If} $1 != 0
@@ -141,15 +141,15 @@ Function FetchAndRunBootstrapper
     Pop $1
     Pop $4
     ${If} $1 != 0
-      StrCpy $RuntimeProblem "the downloaded installer was not run: $4"
+      StrCpy $RuntimeProblem "$(BootstrapperNotRun)"
     ${Else}
-      DetailPrint "Installing the WebView2 Runtime."
+      DetailPrint "$(RuntimeInstalling)"
       ClearErrors
       ExecWait '"$0" /silent /install' $1
       ${If} ${Errors}
-        StrCpy $RuntimeProblem "Microsoft's installer could not be started"
+        StrCpy $RuntimeProblem "$(BootstrapperNotStarted)"
       ${ElseIf} $1 != 0
-        StrCpy $RuntimeProblem "Microsoft's installer ended with status $1"
+        StrCpy $RuntimeProblem "$(BootstrapperFailed)"
       ${EndIf}
     ${EndIf}
   ${EndIf}
@@ -162,7 +162,7 @@ Function EnsureWebView2Runtime
   StrCpy $RuntimeProblem ""
   Call FindWebView2Runtime
   ${If} $R2 != ""
-    DetailPrint "WebView2 Runtime $R2 is installed."
+    DetailPrint "$(RuntimeInstalled)"
     Return
   ${EndIf}
   Call FetchAndRunBootstrapper
@@ -170,13 +170,13 @@ Function EnsureWebView2Runtime
   ; there when the loader would find it.
   Call FindWebView2Runtime
   ${If} $R2 != ""
-    DetailPrint "WebView2 Runtime $R2 is installed."
+    DetailPrint "$(RuntimeInstalled)"
     Return
   ${EndIf}
   StrCpy $RuntimeMissing 1
   ${If} $RuntimeProblem == ""
-    StrCpy $RuntimeProblem "Microsoft's installer finished, but no runtime is registered"
+    StrCpy $RuntimeProblem "$(RuntimeNotRegistered)"
   ${EndIf}
-  DetailPrint "The WebView2 Runtime is missing: $RuntimeProblem."
-  MessageBox MB_ICONEXCLAMATION|MB_OK "${PRODUCT_NAME} is installed, but it cannot start yet: the Microsoft Edge WebView2 Runtime it needs is not on this computer, and installing it failed: $RuntimeProblem.$\r$\n$\r$\nInstall the Evergreen WebView2 Runtime from ${RUNTIME_BOOTSTRAPPER_URL} (or run this setup again when online), then start ${PRODUCT_NAME}." /SD IDOK
+  DetailPrint "$(RuntimeMissingDetail)"
+  MessageBox MB_ICONEXCLAMATION|MB_OK "$(RuntimeMissingMessage)" /SD IDOK
 FunctionEnd

@@ -44,9 +44,10 @@ for command in "${commands[@]}"; do
   check "$command works as written on a minimal Debian 12 root (exit $status, ${minutes} min)" "$status"
   if [ "$command" = ./run.sh ]; then
     check "$command: the page reported ready" $(grep -q '^Page reported: .*"kind": "ready"' "$log"; echo $?)
-    shot="$target/root/qovin/build/demo/run/screenshot.png"
+    # The path it printed, inside the root.
+    shot="$target$(sed -n 's/^Screenshot: //p' "$log" | tail -n 1)"
     cp "$shot" "$root/build/debian-root/readme-run-screenshot.png" 2>/dev/null || true
-    check "$command: the screenshot was saved (build/debian-root/readme-run-screenshot.png)" $([ -s "$shot" ]; echo $?)
+    check "$command: the screenshot was saved (build/debian-root/readme-run-screenshot.png)" $([ -f "$shot" ] && [ -s "$shot" ]; echo $?)
   fi
   rm -rf "$target"
 done

@@ -49,7 +49,8 @@ fresh_prefix() {
   done
   mkdir -p "$WINEPREFIX/drive_c/qovin-test"
   cp "$build/packaging/windows/curl.exe" "$build/packaging/windows/file_holder.exe" \
-    "$build/packaging/windows/qovin_setup_check.exe" "$signing"/download-*.exe "$WINEPREFIX/drive_c/qovin-test/"
+    "$build/packaging/windows/qovin_setup_check.exe" "$build/packaging/windows/setup_probe.exe" "$signing"/download-*.exe \
+    "$WINEPREFIX/drive_c/qovin-test/"
   calls="$WINEPREFIX/drive_c/qovin-test/calls.txt"
   local_appdata=$(echo "$WINEPREFIX"/drive_c/users/*/AppData/Local)
   program_folder="$local_appdata/Programs/QOVIN智能助手"
@@ -290,6 +291,9 @@ product_status=$?
 set -e
 check "the product's checker refuses the test signer's file (exit $product_status: $product_check)" \
   $([ "$product_status" -eq 1 ] && [ "$product_check" = 'it is signed by "QOVIN Test Signing" (QOVIN Test Signing), not by Microsoft Corporation' ]; echo $?)
+
+# --- Older Windows refused; the pages in the system's language.
+source tests/installer/setup_floor_and_language.sh
 
 wineserver -k 2>/dev/null || true
 export WINEPREFIX=$test_windows_prefix

@@ -120,6 +120,15 @@ bootstrapper_folder_private() {
     return 1
   fi
 }
+# calls_were EXPECTED: whether the recorded calls are EXPECTED; shows them
+# (on standard error, so it may run inside a check's condition) when not.
+calls_were() {
+  [ "$(recorded_calls)" = "$1" ] && return 0
+  { echo "  recorded:"; recorded_calls | sed 's/^/    /'; } >&2
+  return 1
+}
+# Ends whatever the last case left running in the prefix (holders, stand-ins).
+end_prefix_processes() { wineserver -k 2>/dev/null || true; wineserver -w; }
 fetch_call="fetch --proto =https --proto-redir =https --connect-timeout 2 --max-time 4 --output PRIVATE\\MicrosoftEdgeWebview2Setup.exe --fail --location --silent --show-error $bootstrapper_url"
 bootstrapper_calls='bootstrapper /silent /install'
 # Folders the download left in the temporary folder.
@@ -159,7 +168,7 @@ start_stand_in 'C:\elsewhere\qovin.exe' && running=0 || running=1
 set +e; timeout 180 wine "$setup" /S >/dev/null 2>&1; status=$?; set -e
 check "a qovin.exe running from another folder does not stop the setup (exit $status)" \
   $([ "$running" -eq 0 ] && [ "$status" -eq 0 ]; echo $?)
-wineserver -k 2>/dev/null || true; wineserver -w
+end_prefix_processes
 cp "$notepad" "$program_folder/qovin.exe"
 start_stand_in "$program_folder/qovin.exe" && running=0 || running=1
 set +e
@@ -171,7 +180,7 @@ check "the program running from the install folder: silent setup exits 3, silent
   $([ "$running" -eq 0 ] && [ "$setup_status" -eq 3 ] && [ "$uninstall_status" -eq 3 ]; echo $?)
 check "... and neither changed the install" \
   $(cmp -s "$notepad" "$program_folder/qovin.exe" && [ -f "$program_folder/uninstall.exe" ]; echo $?)
-wineserver -k 2>/dev/null || true; wineserver -w
+end_prefix_processes
 run_setup "$program_folder/uninstall.exe" /S
 check "silent uninstall (exit $status), no window" $([ "$status" -eq 0 ] && [ "$new_windows" -eq 0 ]; echo $?)
 setup_checker removed "$WINEPREFIX" --data-kept && removed=0 || removed=1
@@ -192,9 +201,8 @@ fresh_prefix setup-missing
 run_setup "$test_setup" /S
 expected="$fetch_call"$'\n'"$bootstrapper_calls"
 check "runtime missing: the bootstrapper is fetched over HTTPS only, within time limits, into a fresh folder only this user (and administrators) can write, its signature checked, and run silently (exit $status)" \
-  $([ "$status" -eq 0 ] && [ "$(recorded_calls)" = "$expected" ] && [ "$(leftover_downloads)" -eq 0 ] &&
+  $([ "$status" -eq 0 ] && calls_were "$expected" && [ "$(leftover_downloads)" -eq 0 ] &&
     bootstrapper_folder_private; echo $?)
-[ "$(recorded_calls)" = "$expected" ] || { echo "  recorded:"; recorded_calls | sed 's/^/    /'; }
 rm -f "$calls"
 run_setup "$test_setup" /S /NODESKTOPSHORTCUT
 check "the runtime it installed (per user) is found the next time: nothing fetched (exit $status)" \
@@ -208,7 +216,7 @@ hold "$data_folder/Cookies" 60
 run_uninstaller "$program_folder" /S /REMOVEUSERDATA
 check "/REMOVEUSERDATA with a data file held throughout: exit 6 (got $status) after the bounded wait (${took} s, at least 6), the data folder kept" \
   $([ "$status" -eq 6 ] && [ "$took" -ge 6 ] && [ "$took" -lt 30 ] && [ -f "$data_folder/Cookies" ]; echo $?)
-wineserver -k 2>/dev/null || true; wineserver -w
+end_prefix_processes
 run_setup "$test_setup" /S
 hold "$data_folder/Cookies" 3
 run_setup "$program_folder/uninstall.exe" /S /REMOVEUSERDATA
@@ -225,8 +233,7 @@ export QOVIN_TEST_BOOTSTRAPPER=per-machine
 run_setup "$test_setup" /S /ALLUSERS
 unset QOVIN_TEST_BOOTSTRAPPER
 check "/ALLUSERS with only a per-user runtime: the bootstrapper is fetched and run (exit $status)" \
-  $([ "$status" -eq 0 ] && [ "$(recorded_calls)" = "$fetch_call"$'\n'"$bootstrapper_calls" ]; echo $?)
-[ "$(recorded_calls)" = "$fetch_call"$'\n'"$bootstrapper_calls" ] || { echo "  recorded:"; recorded_calls | sed 's/^/    /'; }
+  $([ "$status" -eq 0 ] && calls_were "$fetch_call"$'\n'"$bootstrapper_calls"; echo $?)
 rm -f "$calls"
 run_setup "$test_setup" /S /ALLUSERS
 check "/ALLUSERS again: the per-machine runtime is found, nothing fetched (exit $status)" \
@@ -238,7 +245,7 @@ hold "$all_users_folder/qovin.exe" 60
 run_uninstaller "$all_users_folder" /ALLUSERS /S
 check "/ALLUSERS uninstall with the program file held: exit 6 (got $status), the file kept" \
   $([ "$status" -eq 6 ] && [ -f "$all_users_folder/qovin.exe" ]; echo $?)
-wineserver -k 2>/dev/null || true; wineserver -w
+end_prefix_processes
 run_uninstaller "$all_users_folder" /ALLUSERS /S
 setup_checker removed "$WINEPREFIX" --data-removed --all-users && removed=0 || removed=1
 check "... and once it is free, the uninstall completes (exit $status)" \
@@ -272,9 +279,8 @@ failing_case() {
   local took=$(($(date +%s) - began))
   setup_checker installed "$WINEPREFIX" "$exe" 0.0.1 >/dev/null && complete=0 || complete=1
   check "$1: exit 4 (got $status) in ${took} s, no window, the calls made as expected, nothing left of the download, the install complete" \
-    $([ "$status" -eq 4 ] && [ "$new_windows" -eq 0 ] && [ "$(recorded_calls)" = "$2" ] && [ "$(leftover_downloads)" -eq 0 ] &&
+    $([ "$status" -eq 4 ] && [ "$new_windows" -eq 0 ] && calls_were "$2" && [ "$(leftover_downloads)" -eq 0 ] &&
       [ "$complete" -eq 0 ] && [ "$took" -lt 30 ]; echo $?)
-  [ "$(recorded_calls)" = "$2" ] || { echo "  recorded:"; recorded_calls | sed 's/^/    /'; }
 }
 failing_case QOVIN_TEST_FETCH=fail "$fetch_call"
 # A server that never answers: curl's total limit (4 s in the test build) ends it.

@@ -5,7 +5,7 @@
 ## parallel compile jobs (this machine's cores at most)
 JOBS ?= 2
 
-.PHONY: all help deps gui-deps build run e2e e2e-asan e2e-asan-run bench bench-slots bench-windows test test-page test-tsan fuzz \
+.PHONY: all help deps gui-deps build run e2e e2e-asan e2e-asan-run bench bench-probes bench-slots bench-windows test test-page test-tsan fuzz \
 	windows windows-core test-windows installer package lintian test-package test-fresh-root clean
 
 all: build ## the same as build
@@ -83,6 +83,18 @@ bench: deps gui-deps ## whole-program figures against the bare engine, each goal
 	python3 bench/run.py --qovin build/linux/src/qovin-local --baseline build/linux/bench/bench-baseline \
 		--port $(DEMO_PORT) --rounds $(BENCH_ROUNDS) --warmup $(BENCH_WARMUP) --max-load $(BENCH_MAX_LOAD) \
 		--max-steal $(BENCH_MAX_STEAL) --idle-rounds $(BENCH_IDLE_ROUNDS) --idle-seconds $(BENCH_IDLE_SECONDS)
+
+# Probes of the answer slots on window: window's own property count, global
+# reads before and after a pass of calls, the slots with window padded with
+# extra properties, and the engine's GC log (bench/probe_window.py). Not part
+# of `make test` or `make bench`.
+## runs of each program and pad in make bench-probes
+PROBE_RUNS ?= 3
+bench-probes: deps gui-deps ## why the answer slots on window cost what they do (docs/performance.md)
+	cmake --preset linux -DQOVIN_LOCAL_PORT=$(DEMO_PORT)
+	cmake --build --preset linux -j $(JOBS) --target qovin-local bench-baseline
+	python3 bench/probe_window.py --qovin build/linux/src/qovin-local --baseline build/linux/bench/bench-baseline \
+		--port $(DEMO_PORT) --runs $(PROBE_RUNS) --gc-log
 
 # What the page's answer slots on window cost on the engine's cheapest path
 # (a web-process extension: no DOM event, no isolated world), against the

@@ -77,12 +77,13 @@ BURST_SETTLE = 10.0
 IDLE_SETTLE = 3.0
 
 
-def write_page(session, name, channels, run="", small_rounds=10000, cpu_trips=0, burst=0):
+def write_page(session, name, channels, run="", small_rounds=10000, cpu_trips=0, burst=0, mode="bench", pad=0):
     """The bench page for one program, as the site's page `name`."""
     with open(os.path.join(HERE, "site/bench.html"), encoding="utf-8") as source:
         text = source.read()
     for key, value in (("CHANNELS", json.dumps(channels)), ("RUN", json.dumps(run)),
-                       ("SMALL_ROUNDS", str(small_rounds)), ("CPU_TRIPS", str(cpu_trips)), ("BURST", str(burst))):
+                       ("SMALL_ROUNDS", str(small_rounds)), ("CPU_TRIPS", str(cpu_trips)), ("BURST", str(burst)),
+                       ("MODE", json.dumps(mode)), ("PAD", str(pad))):
         text = text.replace(f"__BENCH_{key}__", value)
     with open(os.path.join(session.site, name), "w", encoding="utf-8") as out:
         out.write(text)

@@ -36,7 +36,7 @@ sys.path.insert(0, HERE)
 
 import run  # noqa: E402
 
-BASELINE = ["echo", "reply", "replyslots", "replyadjacent", "replyobject", "slotsonly"]
+BASELINE = ["echo", "reply", "replyslots", "replyadjacent", "replyobject", "slotsonly", "slotsplain"]
 QOVIN = ["greet", "fixedslot"]
 GC_CHANNELS = [("baseline", "reply"), ("baseline", "replyslots"), ("qovin", "fixedslot"), ("qovin", "greet")]
 
@@ -102,6 +102,9 @@ def main():
                 for name, channel in GC_CHANNELS:
                     done = probe_run(session, programs[name], [channel], 0, env={"JSC_logGC": "1"})
                     starts, full = gc_events(done["log"])
+                    if number == 0 and not starts:
+                        gc_lines = [line for line in done["log"].splitlines() if "GC" in line][:3]
+                        print(f"  no collection recognised in the log; lines with GC: {gc_lines}")
                     result = done["results"][channel]
                     seen.setdefault(("gc", name, channel), []).append((starts, full, result["tripUs"]))
                     print(f"gc run {number + 1}  {name:8} {channel:11} {result['tripUs']:.1f} us  "

@@ -5,25 +5,31 @@
 //                  and invoke do, but removed at once, before the message
 //                  goes: the same work on window, nothing in between
 //   replyobject    the slots on a plain object around the round trip
-//   slotsonly      the two slots made and removed, no round trip at all
+//   slotsonly      the two slots made, then one called through window (as
+//                  an answer is), which removes both: no round trip
+//   slotsplain     the two slots made and deleted, never read: no round trip
 // For each channel, in turns over PROBE_PASSES passes of PROBE_CALLS calls:
 // the round trip, and how long a read of a global takes before and right
 // after the pass (a global lookup whose cache the slots threw away, or a
 // window the engine stopped caching, shows as slower reads).
 'use strict';
 
-// A global of the page's own, as a page's scripts declare theirs.
+// A global of the page's own, as a page's scripts declare theirs; written
+// on every measurement so that the engine cannot treat it as a constant.
 var benchGlobal = 1;
 
 function readGlobals(count) {
   let sum = 0;
   for (let i = 0; i < count; i++) sum += benchGlobal;
+  benchGlobal = (sum & 1) + 1;
   return sum;
 }
 
 const PROBE_PASSES = 5;
 const PROBE_CALLS = 1000;
-const PROBE_READS = 1000000;
+// The page's clock ticks in whole milliseconds here: enough reads for tens
+// of them.
+const PROBE_READS = 20000000;
 
 // Nanoseconds per read of benchGlobal over PROBE_READS reads.
 function globalReadNs() {
@@ -63,7 +69,7 @@ const probeChannels = (() => {
       reject(failure);
       delete target['_' + callback];
     }, true);
-    return callback;
+    return [callback, error];
   }
 
   const text = JSON.stringify({ cmd: 'greet', name: 'bench' });
@@ -71,7 +77,7 @@ const probeChannels = (() => {
   function around(target) {
     const handler = window.webkit.messageHandlers.reply;
     return () => new Promise(function (resolve, reject) {
-      var callback = pair(target, resolve, reject);
+      var callback = pair(target, resolve, reject)[0];
       handler.postMessage(text).then(function (value) {
         target['_' + callback](value);
       });
@@ -83,7 +89,7 @@ const probeChannels = (() => {
       const handler = window.webkit.messageHandlers.reply;
       return () => {
         let settled;
-        const callback = pair(window, (value) => { settled = value; }, () => {});
+        const callback = pair(window, (value) => { settled = value; }, () => {})[0];
         window['_' + callback]('now');
         return handler.postMessage(text).then((value) => settled + value);
       };
@@ -93,8 +99,16 @@ const probeChannels = (() => {
     },
     slotsonly() {
       return () => {
-        const callback = pair(window, () => {}, () => {});
+        const callback = pair(window, () => {}, () => {})[0];
         window['_' + callback](null);
+        return Promise.resolve();
+      };
+    },
+    slotsplain() {
+      return () => {
+        const [callback, error] = pair(window, () => {}, () => {});
+        delete window['_' + callback];
+        delete window['_' + error];
         return Promise.resolve();
       };
     },

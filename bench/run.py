@@ -264,7 +264,15 @@ def main():
     parser.add_argument("--idle-seconds", type=float, default=60.0)
     parser.add_argument("--small-only", action="store_true", help="leave out the 1 MB and 10 MB texts")
     parser.add_argument("--json", help="also write every round's figures here")
+    parser.add_argument("--from-json", help="measure nothing: the verdicts of the rounds an earlier run wrote "
+                        "with --json, under this run's thresholds")
     args = parser.parse_args()
+    if args.from_json:
+        with open(args.from_json, encoding="utf-8") as source:
+            saved = json.load(source)
+        verdicts.report(saved["rounds"][saved["warmup"]:], saved["idle"], saved["warmup"], args.max_load,
+                        args.max_steal / 100, small_only=args.small_only)
+        return 0
 
     def channels(table):
         return [c for c in table if c[1] == 0] if args.small_only else table

@@ -250,9 +250,9 @@ def describe_idle(figures, program):
 
 def main():
     parser = argparse.ArgumentParser(description="qovin against the bare engine, paired rounds")
-    parser.add_argument("--qovin", required=True, help="qovin-local, built for https://localhost:PORT/")
-    parser.add_argument("--baseline", required=True, help="bench-baseline")
-    parser.add_argument("--port", type=int, required=True)
+    parser.add_argument("--qovin", help="qovin-local, built for https://localhost:PORT/")
+    parser.add_argument("--baseline", help="bench-baseline")
+    parser.add_argument("--port", type=int)
     parser.add_argument("--rounds", type=int, default=15, help="kept-or-discarded rounds after the warm-up")
     parser.add_argument("--warmup", type=int, default=2, help="rounds run first and thrown away")
     parser.add_argument("--max-load", type=float, default=4.0, help="discard a round whose 1-minute load exceeds it")
@@ -273,6 +273,8 @@ def main():
         verdicts.report(saved["rounds"][saved["warmup"]:], saved["idle"], saved["warmup"], args.max_load,
                         args.max_steal / 100, small_only=args.small_only)
         return 0
+    if not (args.qovin and args.baseline and args.port):
+        parser.error("--qovin, --baseline and --port are needed to measure")
 
     def channels(table):
         return [c for c in table if c[1] == 0] if args.small_only else table

@@ -75,13 +75,19 @@ BENCH_MAX_STEAL ?= 5
 BENCH_IDLE_ROUNDS ?= 5
 ## seconds each program stays loaded and quiet in make bench's idle phase
 BENCH_IDLE_SECONDS ?= 60
+## 5-byte round trips per channel in each make bench run
+BENCH_SMALL ?= 10000
+# qovin-bench is qovin-local with the bench's reply handler in the page's
+# world (bench/qovin_bench_channel.c), so that F takes turns with greet in
+# greet's own page.
 bench: deps gui-deps ## whole-program figures against the bare engine, each goal with its interval
 	cmake --preset linux -DQOVIN_LOCAL_PORT=$(DEMO_PORT)
-	cmake --build --preset linux -j $(JOBS) --target qovin-local bench-baseline bench-json-speed
+	cmake --build --preset linux -j $(JOBS) --target qovin-bench bench-baseline bench-json-speed
 	python3 bench/stats_test.py
 	build/linux/bench/bench-json-speed
-	python3 bench/run.py --qovin build/linux/src/qovin-local --baseline build/linux/bench/bench-baseline \
-		--port $(DEMO_PORT) --rounds $(BENCH_ROUNDS) --warmup $(BENCH_WARMUP) --max-load $(BENCH_MAX_LOAD) \
+	python3 bench/run.py --qovin build/linux/bench/qovin-bench --qovin-reply \
+		--baseline build/linux/bench/bench-baseline --port $(DEMO_PORT) --small $(BENCH_SMALL) \
+		--rounds $(BENCH_ROUNDS) --warmup $(BENCH_WARMUP) --max-load $(BENCH_MAX_LOAD) \
 		--max-steal $(BENCH_MAX_STEAL) --idle-rounds $(BENCH_IDLE_ROUNDS) --idle-seconds $(BENCH_IDLE_SECONDS)
 
 # Probes of the answer slots on window: window's own property count, global

@@ -41,6 +41,9 @@ Each run measures:
               greet      qovin: __HOST_INVOKE__('greet', {name})
               query      qovin: the built-in App getAppVersion
               fixedslot  qovin: greet's path with one answer slot that stays
+              replyslots also in qovin-bench's page (--qovin-reply), next
+                         to greet: qovin-local plus the bench's reply handler
+                         (bench/qovin_bench_channel.c)
             with a 5-byte name (SMALL trips), a 1 MB name and a 10 MB name
   CPU       host and web process CPU time per round trip of each small
             channel (utime + stime from /proc/<pid>/stat around CPU_TRIPS
@@ -263,6 +266,9 @@ def main():
     parser.add_argument("--idle-rounds", type=int, default=5, help="paired rounds of the idle phase (0: none)")
     parser.add_argument("--idle-seconds", type=float, default=60.0)
     parser.add_argument("--small-only", action="store_true", help="leave out the 1 MB and 10 MB texts")
+    parser.add_argument("--qovin-reply", action="store_true",
+                        help="the qovin program is qovin-bench, whose page also has the bare reply channel: "
+                        "F then takes turns with greet in the same page")
     parser.add_argument("--json", help="also write every round's figures here")
     parser.add_argument("--from-json", help="measure nothing: the verdicts of the rounds an earlier run wrote "
                         "with --json, under this run's thresholds")
@@ -284,7 +290,8 @@ def main():
     programs = [{"name": "baseline", "binary": os.path.abspath(args.baseline), "title": "bench-baseline",
                  "args": [url], "channels": channels(BASELINE_CHANNELS), "burst": 0},
                 {"name": "qovin", "binary": os.path.abspath(args.qovin), "title": "QOVIN", "args": [],
-                 "channels": channels(QOVIN_CHANNELS), "burst": args.burst}]
+                 "channels": channels(QOVIN_CHANNELS + ([["replyslots", 0]] if args.qovin_reply else [])),
+                 "burst": args.burst}]
 
     def trips(program):
         return trip_run(session, program["name"], program["binary"], program["title"], program["args"],

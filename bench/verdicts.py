@@ -84,8 +84,12 @@ def mib_difference_line(rounds, what, mine, theirs, goal=None, within=False):
 
 def trips_report(rounds, small_only):
     print("round trips (ratios of each round's own figures):")
-    ratio_line(rounds, "greet / F (reply channel + two window slots)", ("qovin", "greet-0"),
-               ("baseline", "replyslots-0"), 1.05)
+    if all("replyslots-0" in r["qovin"] for r in rounds):
+        # qovin-bench runs F in greet's own page: the preferred measurement.
+        ratio_line(rounds, "greet / F (same page)", ("qovin", "greet-0"), ("qovin", "replyslots-0"), 1.05)
+        ratio_line(rounds, "greet / F (two processes)", ("qovin", "greet-0"), ("baseline", "replyslots-0"))
+    else:
+        ratio_line(rounds, "greet / F (two processes)", ("qovin", "greet-0"), ("baseline", "replyslots-0"), 1.05)
     ratio_line(rounds, "greet / bare echo (stretch)", ("qovin", "greet-0"), ("baseline", "echo-0"), 1.00)
     ratio_line(rounds, "App getAppVersion / greet (same page)", ("qovin", "query-0"), ("qovin", "greet-0"), 1.10)
     if not small_only:

@@ -218,9 +218,10 @@ def size_name(size):
     return "5 B" if size == 0 else f"{size // MB} MB"
 
 
-def paired_rounds(programs, count, measure, describe):
+def paired_rounds(programs, count, measure, describe, saved=None):
     """count rounds of the two programs, alternating which goes first; each
-    round's figures with the machine's load over it."""
+    round's figures with the machine's load over it. saved(rounds) is
+    called after every round, so that a run cut short keeps what it has."""
     rounds = []
     for number in range(count):
         order = programs if number % 2 == 0 else list(reversed(programs))
@@ -235,6 +236,8 @@ def paired_rounds(programs, count, measure, describe):
         print(f"round {number + 1:2}  load {figures['machine']['load']:.2f}  "
               f"steal {100 * figures['machine']['steal']:.1f} %", flush=True)
         rounds.append(figures)
+        if saved:
+            saved(rounds)
     return rounds
 
 
@@ -301,15 +304,23 @@ def main():
         return idle_run(session, program["name"], program["binary"], program["title"], program["args"],
                         args.idle_seconds)
 
+    rounds, idle_rounds = [], []
+
+    def save(*_):
+        if args.json:
+            with open(args.json, "w", encoding="utf-8") as out:
+                json.dump({"rounds": rounds, "idle": idle_rounds, "warmup": args.warmup}, out, indent=1)
+
     try:
         start_site(session)
-        rounds = paired_rounds(programs, args.warmup + args.rounds, trips, describe_trips)
-        idle_rounds = paired_rounds(programs, args.idle_rounds, idle, describe_idle) if args.idle_rounds else []
+        rounds = paired_rounds(programs, args.warmup + args.rounds, trips, describe_trips,
+                               lambda done: (rounds.__init__(done), save()))
+        if args.idle_rounds:
+            idle_rounds = paired_rounds(programs, args.idle_rounds, idle, describe_idle,
+                                        lambda done: (idle_rounds.__init__(done), save()))
     finally:
         session.stop()
-    if args.json:
-        with open(args.json, "w", encoding="utf-8") as out:
-            json.dump({"rounds": rounds, "idle": idle_rounds, "warmup": args.warmup}, out, indent=1)
+    save()
     verdicts.report(rounds[args.warmup:], idle_rounds, args.warmup, args.max_load, args.max_steal / 100,
                     small_only=args.small_only)
     return 0

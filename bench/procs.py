@@ -114,27 +114,41 @@ def cpu_by_role(host):
     return {role: sum(cpu_seconds(pid) for pid in pids) for role, pids in processes_by_role(host).items()}
 
 
-def wakeups(pid):
-    """Voluntary context switches of every thread of the process: each is
-    the thread going to sleep, so each one past the first is a wake-up."""
-    total = 0
+def thread_wakeups(pid):
+    """{thread id: voluntary context switches} of every thread of the
+    process: each switch is the thread going to sleep, so it counts the
+    thread's wake-ups."""
+    found = {}
     try:
         threads = os.listdir(f"/proc/{pid}/task")
     except OSError:
-        return 0
+        return found
     for thread in threads:
         try:
             with open(f"/proc/{pid}/task/{thread}/status", encoding="utf-8") as status:
                 for line in status:
                     if line.startswith("voluntary_ctxt_switches:"):
-                        total += int(line.split()[1])
+                        found[(pid, int(thread))] = int(line.split()[1])
         except OSError:
             pass  # the thread ended meanwhile
-    return total
+    return found
 
 
 def wakeups_by_role(host):
-    return {role: sum(wakeups(pid) for pid in pids) for role, pids in processes_by_role(host).items()}
+    """{role: {(pid, thread id): count}}: a reading to pass to
+    wakeups_between."""
+    return {role: {key: value for pid in pids for key, value in thread_wakeups(pid).items()}
+            for role, pids in processes_by_role(host).items()}
+
+
+def wakeups_between(before, after):
+    """{role: wake-ups between two readings}. Counted per thread: a thread
+    that ends takes its count with it, so a sum over the threads alive at
+    each reading could even go down. A thread that started in between
+    counts from zero; one that ended in between is missed (idle pools do
+    end threads, so this is a lower bound)."""
+    return {role: sum(count - before.get(role, {}).get(key, 0) for key, count in threads.items())
+            for role, threads in after.items()}
 
 
 def difference(after, before):

@@ -205,7 +205,7 @@ def idle_run(session, name, binary, title, args, seconds):
         cpu, woken, started = procs.cpu_by_role(host), procs.wakeups_by_role(host), time.monotonic()
         time.sleep(seconds)
         spent = procs.difference(procs.cpu_by_role(host), cpu)
-        woke = procs.difference(procs.wakeups_by_role(host), woken)
+        woke = procs.wakeups_between(woken, procs.wakeups_by_role(host))
         span = time.monotonic() - started
         run.close(title)
         return {"idle-cpu": {role: 100 * value / span for role, value in spent.items()},

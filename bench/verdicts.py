@@ -166,7 +166,9 @@ def report(rounds, idle_rounds, warmup, max_load, max_steal, small_only=False):
           f"rounds over load {max_load:g} or steal {100 * max_steal:g} % discarded; median of the rounds' "
           "own figures with a seeded bootstrap 95 % interval; met only when the interval is under the goal")
     kept = kept_rounds(rounds, max_load, max_steal, "round trips and memory")
-    if not kept:
+    if not rounds:
+        print("no round-trip rounds were run")
+    elif not kept:
         print("every round was discarded as measured on a busy machine: no verdict for the round trips or memory")
     else:
         trips_report(kept, small_only)

@@ -9,7 +9,7 @@ JOBS ?= 2
 # it enters (the build's own lines say what it does).
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all help deps gui-deps build run e2e e2e-asan e2e-asan-run bench bench-slots bench-windows test test-page test-tsan fuzz \
+.PHONY: all help deps gui-deps build run e2e e2e-asan e2e-asan-run bench bench-probes bench-slots bench-windows test test-page test-tsan fuzz \
 	windows windows-core test-windows installer package lintian test-package test-fresh-root clean
 
 all: build ## the same as build
@@ -69,17 +69,49 @@ e2e-asan-run: ## the e2e-asan checks on an existing linux-asan build, without bu
 	python3 tests/e2e/hostile.py --binary build/linux-asan/src/qovin-local --port $(DEMO_PORT)
 	python3 tests/e2e/recovery.py --binary build/linux-asan/src/qovin-local --port $(DEMO_PORT)
 
-# qovin-local against the bare engine (bench/baseline.c) on the same page,
-# programs alternating over BENCH_ROUNDS rounds; medians and ratios against
-# the goals (see docs/performance.md). Not part of `make test`.
-## rounds of make bench (each program once a round)
-BENCH_ROUNDS ?= 7
-bench: deps gui-deps ## whole-program figures against the bare engine (docs/performance.md)
+# qovin-local against the bare engine (bench/baseline.c) on the same page, in
+# paired rounds (A-B, B-A, ...) after BENCH_WARMUP thrown-away rounds; rounds
+# on a busy machine are discarded; each goal gets the median of the rounds'
+# own ratios with a bootstrap 95 % interval and "met" only when the interval
+# is under it (bench/run.py, docs/performance.md). Not part of `make test`.
+## paired rounds of make bench after the warm-up (each program once a round)
+BENCH_ROUNDS ?= 15
+## rounds make bench runs first and throws away
+BENCH_WARMUP ?= 2
+## make bench discards a round whose 1-minute load average exceeds this
+BENCH_MAX_LOAD ?= 4.0
+## make bench discards a round whose steal time exceeds this share (%)
+BENCH_MAX_STEAL ?= 5
+## paired rounds of make bench's idle phase (each BENCH_IDLE_SECONDS long)
+BENCH_IDLE_ROUNDS ?= 5
+## seconds each program stays loaded and quiet in make bench's idle phase
+BENCH_IDLE_SECONDS ?= 60
+## 5-byte round trips per channel in each make bench run
+BENCH_SMALL ?= 10000
+# qovin-bench is qovin-local with the bench's reply handler in the page's
+# world (bench/qovin_bench_channel.c), so that F takes turns with greet in
+# greet's own page.
+bench: deps gui-deps ## whole-program figures against the bare engine, each goal with its interval
 	cmake --preset linux -DQOVIN_LOCAL_PORT=$(DEMO_PORT)
-	cmake --build --preset linux -j $(JOBS) --target qovin-local bench-baseline bench-json-speed
+	cmake --build --preset linux -j $(JOBS) --target qovin-bench bench-baseline bench-json-speed
+	python3 bench/stats_test.py
 	build/linux/bench/bench-json-speed
-	python3 bench/run.py --qovin build/linux/src/qovin-local --baseline build/linux/bench/bench-baseline \
-		--port $(DEMO_PORT) --rounds $(BENCH_ROUNDS)
+	python3 bench/run.py --qovin build/linux/bench/qovin-bench --qovin-reply \
+		--baseline build/linux/bench/bench-baseline --port $(DEMO_PORT) --small $(BENCH_SMALL) \
+		--rounds $(BENCH_ROUNDS) --warmup $(BENCH_WARMUP) --max-load $(BENCH_MAX_LOAD) \
+		--max-steal $(BENCH_MAX_STEAL) --idle-rounds $(BENCH_IDLE_ROUNDS) --idle-seconds $(BENCH_IDLE_SECONDS)
+
+# Probes of the answer slots on window: window's own property count, global
+# reads before and after a pass of calls, the slots with window padded with
+# extra properties, and the engine's GC log (bench/probe_window.py). Not part
+# of `make test` or `make bench`.
+## runs of each program and pad in make bench-probes
+PROBE_RUNS ?= 3
+bench-probes: deps gui-deps ## why the answer slots on window cost what they do (docs/performance.md)
+	cmake --preset linux -DQOVIN_LOCAL_PORT=$(DEMO_PORT)
+	cmake --build --preset linux -j $(JOBS) --target qovin-local bench-baseline
+	python3 bench/probe_window.py --qovin build/linux/src/qovin-local --baseline build/linux/bench/bench-baseline \
+		--port $(DEMO_PORT) --runs $(PROBE_RUNS) --gc-log
 
 # What the page's answer slots on window cost on the engine's cheapest path
 # (a web-process extension: no DOM event, no isolated world), against the

@@ -1,121 +1,93 @@
 #!/usr/bin/env python3
-"""Whole-program figures: qovin against the bare engine, in one run.
+"""Whole-program figures: qovin against the bare engine, in paired rounds.
 
     bench/run.py --qovin build/linux/src/qovin-local --baseline build/linux/bench/bench-baseline \
-        --port 8443 --rounds 7
+        --port 8443 --rounds 15
 
-Runs the baseline (bench/baseline.c: a GTK window with a WebKitGTK view, a
-raw evaluate-script echo and the engine's own reply channel) and qovin-local
-alternately, ROUNDS times each, on the same page (bench/site/bench.html as
-the site's start page) under the e2e checks' virtual display, site and
-trusted test CA, each run with a fresh data folder. For each run it takes:
+The protocol:
 
-  start     process start -> the page's first script (the runner's
-            time.time() against the page's Date.now(), same machine)
-  PSS       total proportional set size of the host and every process under
-            it (the engine's web and network processes), 1.5 s after load,
-            before any round trip
-  peak RSS  VmHWM of the host process alone, after the small round trips
-            (the bare engine's relay channel runs after this reading); each
-            round's line also shows how much of the host is the engine's
-            shared page buffers, one or two rendered frames of 5 MiB
+- A round is one run of each program, the bare engine (bench/baseline.c)
+  and qovin-local, on the same page (bench/site/bench.html) under the e2e
+  checks' virtual display, site and trusted test CA, each run with a fresh
+  data folder. Rounds alternate which program goes first (A-B, B-A, A-B,
+  ...: A-B-B-A pairs), so that neither always gets the warmer machine.
+- WARMUP rounds come first and are thrown away.
+- Each round records the machine's 1-minute load average (the highest of
+  the readings at each run's start and end) and the steal time's share of
+  all CPU time over the round (/proc/stat). A round over --max-load or
+  --max-steal is discarded; the output says how many were, and why. With
+  every round discarded there is no verdict, only that.
+- A figure is the median over the kept rounds of each round's own ratio
+  (or difference), with a seeded bootstrap 95 % interval (bench/stats.py);
+  a goal is met only when the interval's upper bound is under it.
+- Wherever the reference runs in the same page, the ratio is taken inside
+  one run (the page's channels take turns): the bare program's echo and
+  its reply channel with the bridge's slots (F), qovin's greet and its
+  built-in query.
+
+Each run measures:
+
+  start     process start -> the page's first script
+  PSS       per process (host, web, network, other) 1.5 s after load
+  peak RSS  VmHWM of the host after the small round trips
   trips     mean round trip of each channel, measured by the page:
-              echo    bare engine: postMessage + evaluate-script echo
-              reply   bare engine: the engine's script-message reply channel
-              relay   bare engine: that reply channel reached through a DOM
-                      event to an isolated script world and back, as qovin
-                      keeps frames away from its handlers
-              greet   qovin: __HOST_INVOKE__('greet', {name})
-              query   qovin: the built-in App getAppVersion
-              fixedslot qovin: greet's whole path with one answer slot on
-                      window that stays (no slots defined and deleted)
-            with a 5-byte name (10 000 trips), a 1 MB name and a 10 MB name
+              echo       bare engine: postMessage + evaluate-script echo
+              replyslots bare engine: its reply channel with two fresh answer
+                         slots on window per call, made and removed as the
+                         bridge's transformCallback does (F)
+              reply      bare engine: the reply channel alone
+              relay      bare engine: the reply channel through an isolated
+                         world, as qovin keeps frames away from its handlers
+              greet      qovin: __HOST_INVOKE__('greet', {name})
+              query      qovin: the built-in App getAppVersion
+              fixedslot  qovin: greet's path with one answer slot that stays
+              replyslots also in qovin-bench's page (--qovin-reply), next
+                         to greet: qovin-local plus the bench's reply handler
+                         (bench/qovin_bench_channel.c)
+            with a 5-byte name (SMALL trips), a 1 MB name and a 10 MB name
+  CPU       host and web process CPU time per round trip of each small
+            channel (utime + stime from /proc/<pid>/stat around CPU_TRIPS
+            trips of that channel alone)
+  burst     qovin: total PSS and window's own property count before BURST
+            sequential greet calls and 1 000 at once, and 10 s after
 
-and prints the medians and the ratios against the goals. Wall-clock figures
-on a shared machine are noisy: compare only figures of one run.
+and, in a phase of its own (IDLE_ROUNDS paired rounds), each program loaded
+and quiet for IDLE_SECONDS: CPU share of a core and wake-ups (voluntary
+context switches of every thread) per process.
 """
 
 import argparse
 import itertools
 import json
 import os
-import statistics
 import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(ROOT, "tests/e2e"))
+sys.path.insert(0, HERE)
 
 import e2e  # noqa: E402 - the shared sites, display and CA set-up
+import procs  # noqa: E402
+import verdicts  # noqa: E402
 
 MB = 1024 * 1024
-BASELINE_CHANNELS = [["echo", 0], ["reply", 0], ["relay", 0], ["echo", MB], ["echo", 10 * MB]]
+BASELINE_CHANNELS = [["echo", 0], ["replyslots", 0], ["reply", 0], ["relay", 0], ["echo", MB], ["echo", 10 * MB]]
 QOVIN_CHANNELS = [["greet", 0], ["query", 0], ["fixedslot", 0], ["greet", MB], ["greet", 10 * MB]]
 PSS_AFTER_LOAD = 1.5
+BURST_SETTLE = 10.0
+IDLE_SETTLE = 3.0
 
 
-def process_tree(root):
-    """The pid and every descendant's pid, from /proc."""
-    children = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat", encoding="utf-8") as stat:
-                # The name may hold spaces and parentheses: the parent comes
-                # after the last ")".
-                parent = int(stat.read().rsplit(")", 1)[1].split()[1])
-        except (OSError, IndexError, ValueError):
-            continue
-        children.setdefault(parent, []).append(int(entry))
-    tree, todo = [], [root]
-    while todo:
-        pid = todo.pop()
-        tree.append(pid)
-        todo.extend(children.get(pid, []))
-    return tree
-
-
-def status_kib(pid, field):
-    with open(f"/proc/{pid}/status", encoding="utf-8") as status:
-        for line in status:
-            if line.startswith(field + ":"):
-                return int(line.split()[1])
-    raise RuntimeError(f"no {field} for process {pid}")
-
-
-def shared_buffers_kib(pid):
-    """Resident size of the engine's shared-memory buffers mapped by the host
-    (the page's rendered frames: one or two of 1440 x 900, depending on how
-    many frames the page painted, which moves the host's RSS by 5 MiB)."""
-    total, shared = 0, False
-    with open(f"/proc/{pid}/smaps", encoding="utf-8") as smaps:
-        for line in smaps:
-            fields = line.split()
-            if fields and "-" in fields[0] and not fields[0].endswith(":"):
-                shared = "WebKitSharedMemory" in line
-            elif shared and fields[0] == "Rss:":
-                total += int(fields[1])
-    return total
-
-
-def total_pss_kib(root):
-    total = 0
-    for pid in process_tree(root):
-        try:
-            with open(f"/proc/{pid}/smaps_rollup", encoding="utf-8") as rollup:
-                total += sum(int(line.split()[1]) for line in rollup if line.startswith("Pss:"))
-        except OSError:
-            pass  # gone meanwhile
-    return total
-
-
-def write_page(session, name, channels, small_rounds=10000):
+def write_page(session, name, channels, run="", small_rounds=10000, cpu_trips=0, burst=0, mode="bench", pad=0):
     """The bench page for one program, as the site's page `name`."""
     with open(os.path.join(HERE, "site/bench.html"), encoding="utf-8") as source:
-        text = source.read().replace("__BENCH_CHANNELS__", json.dumps(channels))
-    text = text.replace("__BENCH_SMALL_ROUNDS__", str(small_rounds))
+        text = source.read()
+    for key, value in (("CHANNELS", json.dumps(channels)), ("RUN", json.dumps(run)),
+                       ("SMALL_ROUNDS", str(small_rounds)), ("CPU_TRIPS", str(cpu_trips)), ("BURST", str(burst)),
+                       ("MODE", json.dumps(mode)), ("PAD", str(pad))):
+        text = text.replace(f"__BENCH_{key}__", value)
     with open(os.path.join(session.site, name), "w", encoding="utf-8") as out:
         out.write(text)
 
@@ -130,121 +102,227 @@ def start_site(session):
 RUN_NUMBERS = itertools.count(1)
 
 
-def one_run(session, name, binary, title, args, channels):
-    page = f"bench-{name}.html"
-    write_page(session, page, channels)
-    # A folder of its own each run (fresh data folder: no cache or cookie
-    # store from before; its own report file and servers).
-    session.begin(f"{name}-{next(RUN_NUMBERS)}")
-    session.binary = binary
-    started = time.time()
-    program = session.open(page, args)
-    try:
-        loaded = session.wait_report("bench-loaded", 60)
-        if not loaded:
-            raise RuntimeError(f"{binary}: the page never loaded")
-        seen = time.time()
+class Run:
+    """One program run on the bench page: starts it, answers the page's
+    sync points, ends it."""
+
+    def __init__(self, session, name, binary, args):
+        self.session, self.binary = session, binary
+        self.id = f"{name}-{next(RUN_NUMBERS)}"
+        self.page = f"bench-{self.id}.html"
+        self.args = args
+
+    def start(self, channels, **page):
+        write_page(self.session, self.page, channels, run=self.id, **page)
+        # A folder of its own each run (fresh data folder: no cache or
+        # cookie store from before; its own report file and servers).
+        self.session.begin(self.id)
+        self.session.binary = self.binary
+        self.started = time.time()
+        self.program = self.session.open(self.page, self.args)
+        self.loaded = self.wait("bench-loaded", 60)
         # The trust wrapper execs into the program, so the pid is the host's;
         # make sure of it rather than measure a shell.
-        running = os.path.realpath(f"/proc/{program.pid}/exe")
-        if running != os.path.realpath(binary):
-            raise RuntimeError(f"process {program.pid} runs {running}, not {binary}")
-        time.sleep(max(0.0, loaded["firstScriptAt"] / 1000 + PSS_AFTER_LOAD - seen))
-        pss = total_pss_kib(program.pid)
-        if not session.wait_report("bench-small-done", 600):
-            raise RuntimeError(f"{binary}: no small round trips: {session.read_reports()}")
-        rss = status_kib(program.pid, "VmHWM")
-        shared = shared_buffers_kib(program.pid)
-        trips = session.wait_report("bench-roundtrip", 900)
-        if not trips:
-            raise RuntimeError(f"{binary}: no round-trip figures: {session.read_reports()}")
-        session.wmctrl("-c", title)
-        status = e2e.finish(program, 20)
+        running = os.path.realpath(f"/proc/{self.program.pid}/exe")
+        if running != os.path.realpath(self.binary):
+            raise RuntimeError(f"process {self.program.pid} runs {running}, not {self.binary}")
+        return self.loaded
+
+    def wait(self, kind, timeout):
+        found = self.session.wait_report(kind, timeout)
+        if not found:
+            raise RuntimeError(f"{self.binary}: no {kind} report: {self.session.read_reports()[-5:]}")
+        return found
+
+    def answer(self, kind, timeout=600):
+        """Waits for the page's sync point `kind`, returns its report; the
+        page goes on once release() is called."""
+        self.kind = kind
+        return self.wait(kind, timeout)
+
+    def release(self):
+        open(os.path.join(self.session.site, f"ack-{self.id}-{self.kind}"), "w").close()
+
+    def close(self, title):
+        self.session.wmctrl("-c", title)
+        status = e2e.finish(self.program, 20)
         if status != 0:
-            raise RuntimeError(f"{binary}: exit status {status}")
-        figures = {"start": loaded["firstScriptAt"] / 1000 - started, "pss": pss, "rss": rss, "shared": shared}
+            raise RuntimeError(f"{self.binary}: exit status {status}")
+
+    def end(self):
+        e2e.finish(self.program, 0)
+
+
+def trip_run(session, name, binary, title, args, channels, small_rounds=10000, cpu_trips=0, burst=0):
+    run = Run(session, name, binary, args)
+    try:
+        loaded = run.start(channels, small_rounds=small_rounds, cpu_trips=cpu_trips, burst=burst)
+        host = run.program.pid
+        time.sleep(max(0.0, loaded["firstScriptAt"] / 1000 + PSS_AFTER_LOAD - time.time()))
+        figures = {"start": loaded["firstScriptAt"] / 1000 - run.started, "pss": procs.pss_by_role(host),
+                   "properties-loaded": loaded["properties"]}
+        run.answer("small-done")
+        figures["rss"] = procs.status_kib(host, "VmHWM")
+        figures["shared"] = procs.shared_buffers_kib(host)
+        run.release()
+        figures["cpu"] = {}
+        for channel, size in channels:
+            if size != 0 or cpu_trips == 0:
+                continue
+            run.answer(f"cpu-start-{channel}")
+            before = procs.cpu_by_role(host)
+            run.release()
+            trips = run.answer(f"cpu-end-{channel}")["trips"]
+            spent = procs.difference(procs.cpu_by_role(host), before)
+            run.release()
+            figures["cpu"][channel] = {role: seconds / trips for role, seconds in spent.items()}
+        if burst:
+            figures["burst-properties-before"] = run.answer("burst-before")["properties"]
+            figures["burst-pss-before"] = procs.pss_by_role(host)
+            run.release()
+            figures["burst-properties-after"] = run.answer("burst-after")["properties"]
+            time.sleep(BURST_SETTLE)
+            figures["burst-pss-after"] = procs.pss_by_role(host)
+            run.release()
+        trips = run.wait("bench-roundtrip", 900)
+        figures["properties-end"] = trips["properties"]
         for key, result in trips["results"].items():
             figures[key] = result["meanMs"]
+        run.close(title)
         return figures
     finally:
-        e2e.finish(program, 0)
+        run.end()
+
+
+def idle_run(session, name, binary, title, args, seconds):
+    """CPU share of a core and wake-ups per second of each process of a
+    program whose page has loaded and does nothing."""
+    run = Run(session, name, binary, args)
+    try:
+        run.start([])
+        host = run.program.pid
+        time.sleep(IDLE_SETTLE)
+        cpu, woken, started = procs.cpu_by_role(host), procs.wakeups_by_role(host), time.monotonic()
+        time.sleep(seconds)
+        spent = procs.difference(procs.cpu_by_role(host), cpu)
+        woke = procs.wakeups_between(woken, procs.wakeups_by_role(host))
+        span = time.monotonic() - started
+        run.close(title)
+        return {"idle-cpu": {role: 100 * value / span for role, value in spent.items()},
+                "idle-wakeups": {role: value / span for role, value in woke.items()}}
+    finally:
+        run.end()
 
 
 def size_name(size):
     return "5 B" if size == 0 else f"{size // MB} MB"
 
 
+def paired_rounds(programs, count, measure, describe, saved=None):
+    """count rounds of the two programs, alternating which goes first; each
+    round's figures with the machine's load over it. saved(rounds) is
+    called after every round, so that a run cut short keeps what it has."""
+    rounds = []
+    for number in range(count):
+        order = programs if number % 2 == 0 else list(reversed(programs))
+        load = procs.MachineLoad()
+        figures = {}
+        for program in order:
+            figures[program["name"]] = measure(program)
+            load.sample()
+            print(f"round {number + 1:2}  {program['name']:8}  {describe(figures[program['name']], program)}",
+                  flush=True)
+        figures["machine"] = load.finish()
+        print(f"round {number + 1:2}  load {figures['machine']['load']:.2f}  "
+              f"steal {100 * figures['machine']['steal']:.1f} %", flush=True)
+        rounds.append(figures)
+        if saved:
+            saved(rounds)
+    return rounds
+
+
+def describe_trips(figures, program):
+    trips = "  ".join(f"{c} {size_name(s)} {figures[f'{c}-{s}'] * 1000:.1f} us" for c, s in program["channels"])
+    pss = figures["pss"]
+    return (f"start {figures['start'] * 1000:6.1f} ms  PSS {pss['total'] / 1024:6.1f} MiB (host {pss['host'] / 1024:.1f}, "
+            f"web {pss['web'] / 1024:.1f}, network {pss['network'] / 1024:.1f})  peak RSS {figures['rss'] / 1024:6.1f} "
+            f"MiB (page buffers {figures['shared'] / 1024:4.1f})  {trips}")
+
+
+def describe_idle(figures, program):
+    cpu, woke = figures["idle-cpu"], figures["idle-wakeups"]
+    return "  ".join(f"{role} {cpu[role]:.2f} % {woke[role]:.1f}/s" for role in procs.ROLES)
+
+
 def main():
-    parser = argparse.ArgumentParser(description="qovin against the bare engine")
-    parser.add_argument("--qovin", required=True, help="qovin-local, built for https://localhost:PORT/")
-    parser.add_argument("--baseline", required=True, help="bench-baseline")
-    parser.add_argument("--port", type=int, required=True)
-    parser.add_argument("--rounds", type=int, default=7)
+    parser = argparse.ArgumentParser(description="qovin against the bare engine, paired rounds")
+    parser.add_argument("--qovin", help="qovin-local, built for https://localhost:PORT/")
+    parser.add_argument("--baseline", help="bench-baseline")
+    parser.add_argument("--port", type=int)
+    parser.add_argument("--rounds", type=int, default=15, help="kept-or-discarded rounds after the warm-up")
+    parser.add_argument("--warmup", type=int, default=2, help="rounds run first and thrown away")
+    parser.add_argument("--max-load", type=float, default=4.0, help="discard a round whose 1-minute load exceeds it")
+    parser.add_argument("--max-steal", type=float, default=5.0, help="discard a round with more steal time (%%)")
+    parser.add_argument("--small", type=int, default=10000, help="5-byte round trips per channel per run")
+    parser.add_argument("--cpu-trips", type=int, default=2000, help="round trips of each CPU block")
+    parser.add_argument("--burst", type=int, default=10000, help="sequential calls of the burst (then 1 000 at once)")
+    parser.add_argument("--idle-rounds", type=int, default=5, help="paired rounds of the idle phase (0: none)")
+    parser.add_argument("--idle-seconds", type=float, default=60.0)
     parser.add_argument("--small-only", action="store_true", help="leave out the 1 MB and 10 MB texts")
+    parser.add_argument("--qovin-reply", action="store_true",
+                        help="the qovin program is qovin-bench, whose page also has the bare reply channel: "
+                        "F then takes turns with greet in the same page")
+    parser.add_argument("--json", help="also write every round's figures here")
+    parser.add_argument("--from-json", help="measure nothing: the verdicts of the rounds an earlier run wrote "
+                        "with --json, under this run's thresholds")
     args = parser.parse_args()
+    if args.from_json:
+        with open(args.from_json, encoding="utf-8") as source:
+            saved = json.load(source)
+        verdicts.report(saved["rounds"][saved["warmup"]:], saved["idle"], saved["warmup"], args.max_load,
+                        args.max_steal / 100, small_only=args.small_only)
+        return 0
+    if not (args.qovin and args.baseline and args.port):
+        parser.error("--qovin, --baseline and --port are needed to measure")
 
     def channels(table):
         return [c for c in table if c[1] == 0] if args.small_only else table
 
     session = e2e.Session(os.path.abspath(args.qovin), args.port)
     url = f"https://localhost:{args.port}/"
-    programs = [("baseline", os.path.abspath(args.baseline), "bench-baseline", [url], channels(BASELINE_CHANNELS)),
-                ("qovin", os.path.abspath(args.qovin), "QOVIN", [], channels(QOVIN_CHANNELS))]
-    results = {"baseline": [], "qovin": []}
+    programs = [{"name": "baseline", "binary": os.path.abspath(args.baseline), "title": "bench-baseline",
+                 "args": [url], "channels": channels(BASELINE_CHANNELS), "burst": 0},
+                {"name": "qovin", "binary": os.path.abspath(args.qovin), "title": "QOVIN", "args": [],
+                 "channels": channels(QOVIN_CHANNELS + ([["replyslots", 0]] if args.qovin_reply else [])),
+                 "burst": args.burst}]
+
+    def trips(program):
+        return trip_run(session, program["name"], program["binary"], program["title"], program["args"],
+                        program["channels"], args.small, args.cpu_trips, program["burst"])
+
+    def idle(program):
+        return idle_run(session, program["name"], program["binary"], program["title"], program["args"],
+                        args.idle_seconds)
+
+    rounds, idle_rounds = [], []
+
+    def save(*_):
+        if args.json:
+            with open(args.json, "w", encoding="utf-8") as out:
+                json.dump({"rounds": rounds, "idle": idle_rounds, "warmup": args.warmup}, out, indent=1)
+
     try:
         start_site(session)
-        for round_number in range(args.rounds):
-            # Alternate which one goes first, so neither always gets the
-            # warmer caches.
-            order = programs if round_number % 2 == 0 else list(reversed(programs))
-            for name, binary, title, extra, table in order:
-                figures = one_run(session, name, binary, title, extra, table)
-                results[name].append(figures)
-                trips = "  ".join(f"{c} {size_name(s)} {figures[f'{c}-{s}'] * 1000:.1f} us" for c, s in table)
-                print(f"round {round_number + 1}  {name:8}  start {figures['start'] * 1000:6.1f} ms  "
-                      f"PSS {figures['pss'] / 1024:6.1f} MiB  peak RSS {figures['rss'] / 1024:6.1f} MiB "
-                      f"(page buffers {figures['shared'] / 1024:4.1f})  {trips}",
-                      flush=True)
+        rounds = paired_rounds(programs, args.warmup + args.rounds, trips, describe_trips,
+                               lambda done: (rounds.__init__(done), save()))
+        if args.idle_rounds:
+            idle_rounds = paired_rounds(programs, args.idle_rounds, idle, describe_idle,
+                                        lambda done: (idle_rounds.__init__(done), save()))
     finally:
         session.stop()
-
-    def median(name, key):
-        return statistics.median(run[key] for run in results[name])
-
-    def round_ratio(mine, theirs):
-        # The two runs of one round were next to each other in time, so the
-        # load of the machine weighs on both alike: the median of the
-        # rounds' own ratios is steadier than the ratio of the medians.
-        return statistics.median(a[mine[1]] / b[theirs[1]]
-                                 for a, b in zip(results[mine[0]], results[theirs[0]]))
-
-    def line(what, mine, theirs, unit, goal, scale=1000):
-        # Trips are in ms (shown in us for 5 B, in ms for 1 MB and 10 MB),
-        # start times in seconds.
-        a, b = median(*mine), median(*theirs)
-        print(f"  {what:34} {a * scale:9.1f} / {b * scale:9.1f} {unit:3}  ratio of medians {a / b:.3f}, "
-              f"median of round ratios {round_ratio(mine, theirs):.3f}  (goal {goal})")
-
-    print(f"medians of {args.rounds} rounds:")
-    line("greet / bare echo", ("qovin", "greet-0"), ("baseline", "echo-0"), "us", "<= 1.00")
-    line("engine reply channel / bare echo", ("baseline", "reply-0"), ("baseline", "echo-0"), "us",
-         "floor, for reference")
-    line("isolated-world relay / bare echo", ("baseline", "relay-0"), ("baseline", "echo-0"), "us",
-         "floor with frame isolation, for reference")
-    line("greet / isolated-world relay", ("qovin", "greet-0"), ("baseline", "relay-0"), "us",
-         "what the bridge adds, for reference")
-    line("greet / greet with a fixed slot", ("qovin", "greet-0"), ("qovin", "fixedslot-0"), "us",
-         "what the per-call window slots cost, for reference")
-    line("App getAppVersion / greet", ("qovin", "query-0"), ("qovin", "greet-0"), "us", "<= 1.15")
-    if not args.small_only:
-        for size in (MB, 10 * MB):
-            line(f"greet / bare echo, {size_name(size)}", ("qovin", f"greet-{size}"), ("baseline", f"echo-{size}"),
-                 "ms", "<= 1.20", scale=1)
-    line("start -> first page script", ("qovin", "start"), ("baseline", "start"), "ms", "<= 1.02")
-    for key, what in (("pss", "total PSS 1.5 s after load"), ("rss", "host peak RSS")):
-        mine, theirs = median("qovin", key) / 1024, median("baseline", key) / 1024
-        print(f"  {what:34} {mine:9.1f} / {theirs:9.1f} MiB  delta of medians {mine - theirs:+.1f} MiB  "
-              f"(goal <= +3 MiB)")
+    save()
+    verdicts.report(rounds[args.warmup:], idle_rounds, args.warmup, args.max_load, args.max_steal / 100,
+                    small_only=args.small_only)
     return 0
 
 

@@ -47,8 +47,8 @@ def main():
     try:
         run.start_site(session)
         for round_number in range(args.rounds):
-            figures = run.one_run(session, "baseline", os.path.abspath(args.baseline), "bench-baseline",
-                                  [url, os.path.abspath(args.extension)], CHANNELS)
+            figures = run.trip_run(session, "baseline", os.path.abspath(args.baseline), "bench-baseline",
+                                   [url, os.path.abspath(args.extension)], CHANNELS)
             results.append(figures)
             trips = "  ".join(f"{c} {figures[f'{c}-0'] * 1000:.1f} us" for c, _ in CHANNELS)
             print(f"round {round_number + 1}  {trips}", flush=True)

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <vector>
 
 namespace qovin::gtk {
 namespace {
@@ -44,6 +45,16 @@ char* filledBlock() {
   return block;
 }
 
+// Runs the default main context until the heap's return of free memory has
+// run (or 5 s have passed).
+void runUntilReturned(const LargeTextHeap& heap) {
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (heap.returnPending() && std::chrono::steady_clock::now() < deadline) {
+    g_main_context_iteration(nullptr, FALSE);
+    g_usleep(1000);
+  }
+}
+
 TEST(LargeTextHeapTest, SmallTextsChangeNothing) {
   LargeTextHeap heap(10ms);
   heap.textArrived(LargeTextHeap::kLargeText - 1);
@@ -68,13 +79,39 @@ TEST(LargeTextHeapTest, KeepsLargeBlocksWarmDuringABurstAndGivesThemBackWhenQuie
 
   // Another large text pushes the return back; then the quiet time passes.
   heap.textArrived(10 * kMiB);
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (heap.returnPending() && std::chrono::steady_clock::now() < deadline) {
-    g_main_context_iteration(nullptr, FALSE);
-    g_usleep(1000);
-  }
+  runUntilReturned(heap);
   ASSERT_FALSE(heap.returnPending());
   EXPECT_LE(residentBytes(), afterFirst - kBlock + 4 * kMiB) << "the free memory stayed after the quiet time";
+}
+
+TEST(LargeTextHeapTest, AfterALargeTextSmallTextsGiveBackWhatTheirBurstFreed) {
+  if (kSanitizerAllocator) GTEST_SKIP() << "the sanitizer's allocator replaces the C library's";
+  LargeTextHeap heap(50ms);
+  heap.textArrived(100);
+  EXPECT_FALSE(heap.returnPending()) << "a small text armed the return before any large text";
+  heap.textArrived(LargeTextHeap::kLargeText);
+  runUntilReturned(heap);
+  ASSERT_FALSE(heap.returnPending());
+
+  // A burst of small calls after the large texts: 16 MiB of small blocks,
+  // all freed. With large blocks kept, glibc no longer trims them itself.
+  std::vector<char*> blocks;
+  blocks.reserve(16 * 1024);
+  for (std::size_t i = 0; i < 16 * 1024; ++i) {
+    auto* block = static_cast<char*>(std::malloc(1024));
+    std::memset(block, 's', 1024);
+    asm volatile("" : : "r"(block) : "memory");
+    blocks.push_back(block);
+  }
+  const std::size_t filled = residentBytes();
+  for (char* block : blocks) std::free(block);
+  EXPECT_GE(residentBytes(), filled - 4 * kMiB) << "the freed small blocks left at once: nothing to return";
+
+  heap.textArrived(100);
+  ASSERT_TRUE(heap.returnPending()) << "a small text after a large one did not arm the return";
+  runUntilReturned(heap);
+  ASSERT_FALSE(heap.returnPending());
+  EXPECT_LE(residentBytes(), filled - 12 * kMiB) << "what the burst of small texts freed stayed";
 }
 
 }  // namespace

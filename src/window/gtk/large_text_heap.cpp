@@ -30,7 +30,16 @@ LargeTextHeap::~LargeTextHeap() {
 }
 
 void LargeTextHeap::textArrived(std::size_t bytes) {
-  if (bytes < kLargeText) return;
+  if (bytes < kLargeText) {
+    // Left pending rather than pushed back: a steady stream of small calls
+    // still gets its free memory back every `quiet`, at the cost of one
+    // timer per `quiet`, not one per call.
+    if (largeSeen_ && timer_ == 0) {
+      timer_ = g_timeout_add(static_cast<guint>(quiet_.count()), &LargeTextHeap::returnFreeMemory, this);
+    }
+    return;
+  }
+  largeSeen_ = true;
   keepLargeBlocksInHeap();
   if (timer_ != 0) g_source_remove(timer_);
   timer_ = g_timeout_add(static_cast<guint>(quiet_.count()), &LargeTextHeap::returnFreeMemory, this);

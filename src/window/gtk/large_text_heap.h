@@ -19,7 +19,11 @@ namespace qovin::gtk {
 // heap and stay there when freed, so the next text reuses pages already
 // mapped; once no large text has come for `quiet`, the heap's free memory
 // goes back to the kernel, so a burst does not hold memory for the rest of
-// the run.
+// the run. Keeping large blocks also lifts glibc's own trimming of the
+// heap's top for good, so from then on small texts arm the same return
+// too: without it, what a burst of small calls frees after the large texts
+// would stay with the process (a one-off timer armed by a text, never a
+// periodic one: an idle page wakes nothing).
 //
 // Main thread only (the timer runs on the default main context).
 class LargeTextHeap {
@@ -34,7 +38,8 @@ class LargeTextHeap {
   ~LargeTextHeap();
 
   // A page text of `bytes` has come: a large one keeps large blocks in the
-  // heap and starts (or pushes back) the return of free memory.
+  // heap and starts (or pushes back) the return of free memory; any text
+  // after that starts the return when none is pending.
   void textArrived(std::size_t bytes);
   [[nodiscard]] bool returnPending() const noexcept { return timer_ != 0; }
 
@@ -43,6 +48,7 @@ class LargeTextHeap {
 
   std::chrono::milliseconds quiet_;
   guint timer_ = 0;
+  bool largeSeen_ = false;
 };
 
 }  // namespace qovin::gtk

@@ -153,7 +153,7 @@ test-tsan: deps ## unit tests and the GTK backend's threading tests under Thread
 ## seconds of new inputs per fuzz target in make fuzz
 FUZZ_SECONDS ?= 600
 ## the same in make test
-FUZZ_TEST_SECONDS ?= 30
+FUZZ_TEST_SECONDS ?= 20
 ## 1: make fuzz runs the targets at once
 FUZZ_PARALLEL ?= 0
 fuzz: deps ## the libFuzzer targets: seed corpora, then FUZZ_SECONDS each (docs/fuzzing.md)

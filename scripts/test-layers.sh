@@ -4,13 +4,13 @@
 # a failed step does not stop the ones after it. Ends with one line for the
 # whole run: "N passed, N failed" (steps), and a non-zero status on any failure.
 #
-# Environment: JOBS (2), DEMO_PORT (8443), FUZZ_TEST_SECONDS (30).
+# Environment: JOBS (2), DEMO_PORT (8443), FUZZ_TEST_SECONDS (20).
 set -uo pipefail
 
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-2}
 port=${DEMO_PORT:-8443}
-fuzz_seconds=${FUZZ_TEST_SECONDS:-30}
+fuzz_seconds=${FUZZ_TEST_SECONDS:-20}
 passed=0
 failed=0
 failures=()

@@ -39,45 +39,12 @@ function globalReadNs() {
 }
 
 const probeChannels = (() => {
-  // As the bridge's transformCallback (src/bridge/scripts/bridge.js) makes a
-  // slot, on `target`.
-  function makeSlot(target, callback, once) {
-    var identifier;
-    var name;
-    do {
-      identifier = window.crypto.getRandomValues(new Uint32Array(1))[0];
-      name = '_' + identifier;
-    } while (name in target);
-    Object.defineProperty(target, name, {
-      value: function (result) {
-        if (once) delete target[name];
-        if (callback) return callback(result);
-      },
-      writable: false,
-      enumerable: false,
-      configurable: true,
-    });
-    return identifier;
-  }
-
-  function pair(target, resolve, reject) {
-    var callback = makeSlot(target, function (result) {
-      resolve(result);
-      delete target['_' + error];
-    }, true);
-    var error = makeSlot(target, function (failure) {
-      reject(failure);
-      delete target['_' + callback];
-    }, true);
-    return [callback, error];
-  }
-
   const text = JSON.stringify({ cmd: 'greet', name: 'bench' });
 
   function around(target) {
     const handler = window.webkit.messageHandlers.reply;
     return () => new Promise(function (resolve, reject) {
-      var callback = pair(target, resolve, reject)[0];
+      var callback = slotPair(target, resolve, reject)[0];
       handler.postMessage(text).then(function (value) {
         target['_' + callback](value);
       });
@@ -89,7 +56,7 @@ const probeChannels = (() => {
       const handler = window.webkit.messageHandlers.reply;
       return () => {
         let settled;
-        const callback = pair(window, (value) => { settled = value; }, () => {})[0];
+        const callback = slotPair(window, (value) => { settled = value; }, () => {})[0];
         window['_' + callback]('now');
         return handler.postMessage(text).then((value) => settled + value);
       };
@@ -99,14 +66,14 @@ const probeChannels = (() => {
     },
     slotsonly() {
       return () => {
-        const callback = pair(window, () => {}, () => {})[0];
+        const callback = slotPair(window, () => {}, () => {})[0];
         window['_' + callback](null);
         return Promise.resolve();
       };
     },
     slotsplain() {
       return () => {
-        const [callback, error] = pair(window, () => {}, () => {});
+        const [callback, error] = slotPair(window, () => {}, () => {});
         delete window['_' + callback];
         delete window['_' + error];
         return Promise.resolve();

@@ -4,6 +4,7 @@
 
 #include "app/content_url.h"
 #include "app/default_icon.h"
+#include "base/icu/icu_api.h"
 
 namespace qovin {
 namespace {
@@ -65,9 +66,11 @@ Result<AppContext> buildAppContext(std::string_view contentUrl) {
   if (!version.ok()) return version.error().context("invalid package version");
   context.package = PackageRecord{kProductName, std::move(version).value(), "you", kPackageDescription};
   // 9.
-  auto pattern = Regex::compile(kLinkOpenPattern);
-  if (!pattern.ok()) return pattern.error();
-  context.shellScope.openPattern = std::move(pattern).value();
+  // ICU is loaded here, so that no page's call is ever the first to need
+  // it; the link pattern is compiled when the first link is checked.
+  auto icu = loadIcu();
+  if (!icu.ok()) return icu.error();
+  context.shellScope.openPattern = Regex::deferred(kLinkOpenPattern);
   return context;
 }
 

@@ -15,6 +15,12 @@ namespace qovin {
 class Regex {
  public:
   static Result<Regex> compile(std::string_view pattern);
+  // A pattern built into the program, compiled on its first search rather
+  // than at start-up: compiling the first pattern sets up ICU's regular
+  // expression tables, about a megabyte of the library's pages that a run
+  // which never searches has no use for. Only for patterns a test compiles
+  // with compile(); should one still fail, it matches nothing.
+  static Regex deferred(std::string_view pattern);
 
   // Unanchored search anywhere in `text`; a "^" in the pattern anchors at the
   // start of the whole text.

@@ -8,8 +8,8 @@
 namespace qovin {
 
 const IcuApi& icu() {
-  // Start-up loads ICU before any page can reach these functions (compiling
-  // the link pattern needs it), so a failure here is a broken invariant.
+  // Start-up loads ICU before any page can reach these functions (building
+  // the app context does), so a failure here is a broken invariant.
   static const IcuApi* const api = [] {
     auto loaded = loadIcu();
     return loaded.ok() ? loaded.value() : nullptr;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "config/app_context.h"
 #include "base/regex.h"
 #include "base/unicode.h"
@@ -24,6 +28,9 @@ TEST(EventNameRule, RefusesEverythingThatCouldEndAStringLiteralOrInjectScript) {
 TEST(LinkPattern, FollowsIcuSemantics) {
   auto pattern = Regex::compile(kLinkOpenPattern);
   ASSERT_TRUE(pattern.ok()) << pattern.error().describe();
+  // The program compiles this pattern on its first search; it must behave
+  // exactly as the one compiled up front.
+  const Regex deferred = Regex::deferred(kLinkOpenPattern);
   struct Case {
     const char* link;
     bool passes;
@@ -44,14 +51,38 @@ TEST(LinkPattern, FollowsIcuSemantics) {
       {"https://a\nb", false},            // "." does not match a line feed
       {"https://ab\nanything", true},     // no end anchor
   };
-  for (const auto& c : cases) EXPECT_EQ(pattern->search(c.link), c.passes) << c.link;
+  for (const auto& c : cases) {
+    EXPECT_EQ(pattern->search(c.link), c.passes) << c.link;
+    EXPECT_EQ(deferred.search(c.link), c.passes) << "deferred: " << c.link;
+  }
   EXPECT_EQ(pattern->source(), kLinkOpenPattern);
+  EXPECT_EQ(deferred.source(), kLinkOpenPattern);
+}
+
+TEST(LinkPattern, DeferredPatternCompilesOnceUnderConcurrentFirstSearches) {
+  // Link checks run on pool threads: several may be the first at once.
+  const Regex deferred = Regex::deferred(kLinkOpenPattern);
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int i = 0; i < 4; ++i) {
+    threads.emplace_back([&] {
+      for (int j = 0; j < 50; ++j) {
+        if (!deferred.search("https://example.com") || deferred.search("ftp://example.com")) ++wrong;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(LinkPattern, InvalidPatternIsAnError) {
   auto pattern = Regex::compile("(unclosed");
   ASSERT_FALSE(pattern.ok());
   EXPECT_NE(pattern.error().message.find("invalid regular expression"), std::string::npos);
+  // Deferred, the same mistake lets no link through rather than any.
+  const Regex deferred = Regex::deferred("(unclosed");
+  EXPECT_FALSE(deferred.search("(unclosed"));
+  EXPECT_FALSE(deferred.search("https://example.com"));
 }
 
 TEST(Utf8, InvalidSequencesBecomeReplacementCharacters) {

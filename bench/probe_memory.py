@@ -61,22 +61,38 @@ def thread_count(pid):
     return len(os.listdir(f"/proc/{pid}/task"))
 
 
-def measure(session, name, binary, title, args, channels):
+def measure(session, name, binary, title, args, channels, burst):
     probe = run.Run(session, name, binary, args)
     try:
-        loaded = probe.start(channels, small_rounds=CALLS)
+        loaded = probe.start(channels, small_rounds=CALLS, burst=burst)
         host = probe.program.pid
-        if channels:
+        if not channels:
+            time.sleep(max(0.0, loaded["firstScriptAt"] / 1000 + run.PSS_AFTER_LOAD - time.time()))
+            figures = smaps_by_name(host)
+        elif not burst:
             probe.answer("small-done")
             time.sleep(run.PSS_AFTER_LOAD)
-        else:
-            time.sleep(max(0.0, loaded["firstScriptAt"] / 1000 + run.PSS_AFTER_LOAD - time.time()))
-        figures = smaps_by_name(host), thread_count(host)
-        if channels:
+            figures = smaps_by_name(host)
             probe.release()
-            probe.wait("bench-roundtrip", 120)
+        else:
+            probe.answer("small-done")
+            probe.release()
+            probe.answer("burst-before")
+            before = smaps_by_name(host)
+            probe.release()
+            probe.answer("burst-after")
+            time.sleep(run.BURST_SETTLE)
+            after = smaps_by_name(host)
+            probe.release()
+            # What the burst left behind: after minus before.
+            figures = {mapping: {field: after.get(mapping, {}).get(field, 0) - before.get(mapping, {}).get(field, 0)
+                                 for field in FIELDS}
+                       for mapping in set(before) | set(after)}
+        threads = thread_count(host)
+        if channels:
+            probe.wait("bench-roundtrip", 300)
         probe.close(title)
-        return figures
+        return figures, threads
     finally:
         probe.end()
 
@@ -89,6 +105,9 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--field", choices=FIELDS, default="Pss")
     parser.add_argument("--top", type=int, default=25)
+    parser.add_argument("--burst", type=int, default=0,
+                        help="instead: what a burst of this many sequential calls and 1 000 at once (make bench's) "
+                        "leaves in each program's host 10 s later (qovin: greet; the bare program: F)")
     parser.add_argument("--after-calls", action="store_true",
                         help="read the memory after each program has answered a few calls on each of its small "
                         "channels (both hosts then hold what receiving a message sets up), not right after load")
@@ -96,10 +115,17 @@ def main():
 
     qovin, baseline = os.path.abspath(args.qovin), os.path.abspath(args.baseline)
     session = run.e2e.Session(qovin, args.port)
-    small = lambda table: [c for c in table if c[1] == 0 and c[0] != "relay"] if args.after_calls else []
-    programs = [("baseline", baseline, "bench-baseline", [f"https://localhost:{args.port}/"],
-                 small(run.BASELINE_CHANNELS)),
-                ("qovin", qovin, "QOVIN", [], small(run.QOVIN_CHANNELS))]
+    if args.burst:
+        # The bare program's burst goes through F, the reply channel with
+        # the page interface's slots (its echo takes one call at a time).
+        base_channels, qovin_channels = [["replyslots", 0]], [["greet", 0]]
+    elif args.after_calls:
+        base_channels = [c for c in run.BASELINE_CHANNELS if c[1] == 0 and c[0] != "relay"]
+        qovin_channels = [c for c in run.QOVIN_CHANNELS if c[1] == 0]
+    else:
+        base_channels = qovin_channels = []
+    programs = [("baseline", baseline, "bench-baseline", [f"https://localhost:{args.port}/"], base_channels),
+                ("qovin", qovin, "QOVIN", [], qovin_channels)]
     seen = {"baseline": [], "qovin": []}
     threads = {"baseline": [], "qovin": []}
     try:
@@ -107,7 +133,7 @@ def main():
         for index in range(args.runs):
             order = programs if index % 2 == 0 else programs[::-1]
             for name, binary, title, extra, channels in order:
-                mappings, count = measure(session, name, binary, title, extra, channels)
+                mappings, count = measure(session, name, binary, title, extra, channels, args.burst)
                 seen[name].append(mappings)
                 threads[name].append(count)
     finally:
@@ -119,7 +145,8 @@ def main():
     names = set().union(*(m.keys() for runs in seen.values() for m in runs))
     rows = [(median_of("qovin", n) - median_of("baseline", n), n) for n in names]
     totals = {p: statistics.median(sum(m[args.field] for m in r.values()) for r in seen[p]) for p in seen}
-    when = f"1.5 s after {CALLS} calls on each small channel" if args.after_calls else "1.5 s after load"
+    when = (f"kept 10 s after a burst of {args.burst} + 1 000 calls" if args.burst
+            else f"1.5 s after {CALLS} calls on each small channel" if args.after_calls else "1.5 s after load")
     print(f"host {args.field} (KiB), median of {args.runs} runs each, {when}")
     print(f"  total: qovin {totals['qovin']:.0f}, bare {totals['baseline']:.0f}, "
           f"difference {totals['qovin'] - totals['baseline']:+.0f}")

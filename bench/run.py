@@ -28,7 +28,10 @@ The protocol:
 Each run measures:
 
   start     process start -> the page's first script
-  PSS       per process (host, web, network, other) 1.5 s after load
+  PSS       per process (host, web, network, other) 1.5 s after load; the
+            bare page posts one message at load as qovin's page sends its
+            page-load signal, since a page's first message makes the engine
+            set up a JavaScript context in the host (about 3.5 MiB)
   peak RSS  VmHWM of the host after the small round trips
   trips     mean round trip of each channel, measured by the page:
               echo       bare engine: postMessage + evaluate-script echo
@@ -49,7 +52,9 @@ Each run measures:
             channel (utime + stime from /proc/<pid>/stat around CPU_TRIPS
             trips of that channel alone)
   burst     qovin: total PSS and window's own property count before BURST
-            sequential greet calls and 1 000 at once, and 10 s after
+            sequential greet calls and 1 000 at once, and 10 s after; right
+            after the small trips, before the large texts (what the engine
+            keeps of those for a while would count as the burst's)
 
 and, in a phase of its own (IDLE_ROUNDS paired rounds), each program loaded
 and quiet for IDLE_SECONDS: CPU share of a core and wake-ups (voluntary
@@ -165,6 +170,14 @@ def trip_run(session, name, binary, title, args, channels, small_rounds=10000, c
         figures["rss"] = procs.status_kib(host, "VmHWM")
         figures["shared"] = procs.shared_buffers_kib(host)
         run.release()
+        if burst:
+            figures["burst-properties-before"] = run.answer("burst-before")["properties"]
+            figures["burst-pss-before"] = procs.pss_by_role(host)
+            run.release()
+            figures["burst-properties-after"] = run.answer("burst-after")["properties"]
+            time.sleep(BURST_SETTLE)
+            figures["burst-pss-after"] = procs.pss_by_role(host)
+            run.release()
         figures["cpu"] = {}
         for channel, size in channels:
             if size != 0 or cpu_trips == 0:
@@ -176,14 +189,6 @@ def trip_run(session, name, binary, title, args, channels, small_rounds=10000, c
             spent = procs.difference(procs.cpu_by_role(host), before)
             run.release()
             figures["cpu"][channel] = {role: seconds / trips for role, seconds in spent.items()}
-        if burst:
-            figures["burst-properties-before"] = run.answer("burst-before")["properties"]
-            figures["burst-pss-before"] = procs.pss_by_role(host)
-            run.release()
-            figures["burst-properties-after"] = run.answer("burst-after")["properties"]
-            time.sleep(BURST_SETTLE)
-            figures["burst-pss-after"] = procs.pss_by_role(host)
-            run.release()
         trips = run.wait("bench-roundtrip", 900)
         figures["properties-end"] = trips["properties"]
         for key, result in trips["results"].items():

@@ -134,8 +134,8 @@ def memory_report(rounds):
                             lambda r, x=role: r["qovin"]["burst-pss-before"][x])
     mib_difference_line(with_burst, "PSS, total", lambda r: r["qovin"]["burst-pss-after"]["total"],
                         lambda r: r["qovin"]["burst-pss-before"]["total"], 3, within=True)
-    changed = [(r["qovin"]["burst-properties-before"], r["qovin"]["properties-end"]) for r in with_burst
-               if r["qovin"]["burst-properties-before"] != r["qovin"]["properties-end"]]
+    changed = [(r["qovin"]["burst-properties-before"], r["qovin"]["burst-properties-after"]) for r in with_burst
+               if r["qovin"]["burst-properties-before"] != r["qovin"]["burst-properties-after"]]
     counts = sorted({r["qovin"]["burst-properties-before"] for r in with_burst})
     print(f"  {'own properties of window, after = before':46} {len(with_burst) - len(changed)} of {len(with_burst)} "
           f"rounds (before: {', '.join(map(str, counts))}"

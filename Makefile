@@ -99,7 +99,8 @@ bench: deps gui-deps ## whole-program figures against the bare engine, each goal
 	python3 bench/run.py --qovin build/linux/bench/qovin-bench --qovin-reply \
 		--baseline build/linux/bench/bench-baseline --port $(DEMO_PORT) --small $(BENCH_SMALL) \
 		--rounds $(BENCH_ROUNDS) --warmup $(BENCH_WARMUP) --max-load $(BENCH_MAX_LOAD) \
-		--max-steal $(BENCH_MAX_STEAL) --idle-rounds $(BENCH_IDLE_ROUNDS) --idle-seconds $(BENCH_IDLE_SECONDS)
+		--max-steal $(BENCH_MAX_STEAL) --idle-rounds $(BENCH_IDLE_ROUNDS) --idle-seconds $(BENCH_IDLE_SECONDS) \
+		--json build/bench-last-run.json
 
 # Probes of the answer slots on window: window's own property count, global
 # reads before and after a pass of calls, the slots with window padded with

@@ -108,11 +108,15 @@ bench: deps gui-deps ## whole-program figures against the bare engine, each goal
 # of `make test` or `make bench`.
 ## runs of each program and pad in make bench-probes
 PROBE_RUNS ?= 3
-bench-probes: deps gui-deps ## why the answer slots on window cost what they do (docs/performance.md)
+bench-probes: deps gui-deps ## why the answer slots on window cost what they do, where the host's memory goes (docs/performance.md)
 	cmake --preset linux -DQOVIN_LOCAL_PORT=$(DEMO_PORT)
 	cmake --build --preset linux -j $(JOBS) --target qovin-local bench-baseline
 	python3 bench/probe_window.py --qovin build/linux/src/qovin-local --baseline build/linux/bench/bench-baseline \
 		--port $(DEMO_PORT) --runs $(PROBE_RUNS) --gc-log
+	python3 bench/probe_memory.py --qovin build/linux/src/qovin-local --baseline build/linux/bench/bench-baseline \
+		--port $(DEMO_PORT) --runs $(PROBE_RUNS) --after-calls
+	python3 bench/probe_memory.py --qovin build/linux/src/qovin-local --baseline build/linux/bench/bench-baseline \
+		--port $(DEMO_PORT) --runs $(PROBE_RUNS) --burst 10000
 
 # What the page's answer slots on window cost on the engine's cheapest path
 # (a web-process extension: no DOM event, no isolated world), against the

@@ -4,8 +4,10 @@
     bench/probe_memory.py --qovin build/linux/src/qovin-local \
         --baseline build/linux/bench/bench-baseline --port 8443 --runs 5
 
-Runs each program alternately on the quiet bench page; 1.5 s after the page's
-load (when make bench reads its PSS) it reads the host's /proc/PID/smaps and
+Runs each program alternately on the bench page; 1.5 s after the page's load
+(when make bench reads its PSS), or after a few calls on each small channel
+(--after-calls), or before and 10 s after make bench's burst (--burst: the
+difference), it reads the host's /proc/PID/smaps and
 sums PSS, private dirty memory and RSS per mapping name (a file, [heap],
 [stack], or the anonymous mappings, split by size so that thread stacks and
 malloc arenas show apart). It prints the median of each name per program and
@@ -34,7 +36,7 @@ def anonymous_kind(start, end):
     # glibc gives every thread that allocates an arena of 64 MiB address
     # space (a heap of at most that size); thread stacks are 8 MiB plus a
     # guard page; the rest are the allocators' own mappings.
-    if size in (65536, 65532) or 61440 <= size <= 65536:
+    if 61440 <= size <= 65536:
         return "[anon: 64 MiB arena]"
     if 8188 <= size <= 8196:
         return "[anon: 8 MiB stack]"
@@ -140,7 +142,7 @@ def main():
         session.stop()
 
     def median_of(name, mapping):
-        return statistics.median(run_.get(mapping, {}).get(args.field, 0) for run_ in seen[name])
+        return statistics.median(taken.get(mapping, {}).get(args.field, 0) for taken in seen[name])
 
     names = set().union(*(m.keys() for runs in seen.values() for m in runs))
     rows = [(median_of("qovin", n) - median_of("baseline", n), n) for n in names]

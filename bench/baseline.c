@@ -12,6 +12,11 @@
  *          handler of that world and hands the reply back in another event
  *          (the engine's floor for a host that keeps frames away from its
  *          handlers).
+ *   pool   the reply channel with a hop to a worker thread and back, as qovin
+ *          runs its built-in operations: the text goes to a GLib thread
+ *          pool (shared threads, as qovin's), the worker hands it to the
+ *          main loop, and the main thread replies (the engine's and GLib's
+ *          floor for an answer made off the main thread).
  * No bridge, no origin check, no JSON: whatever qovin costs on top of this
  * is what bench/run.py measures.
  *
@@ -86,6 +91,49 @@ static gboolean onRelay(WebKitUserContentManager* content, JSCValue* value, WebK
   return TRUE;
 }
 
+typedef struct {
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+  gchar* text;
+} PoolTask;
+
+/* Main thread: the engine's objects are used on it only. */
+static gboolean answerPoolTask(gpointer data) {
+  PoolTask* task = data;
+  JSCValue* answer = jsc_value_new_string(task->context, task->text);
+  webkit_script_message_reply_return_value(task->reply, answer);
+  g_object_unref(answer);
+  webkit_script_message_reply_unref(task->reply);
+  g_object_unref(task->context);
+  g_free(task->text);
+  g_free(task);
+  return G_SOURCE_REMOVE;
+}
+
+/* A worker: the "operation" is a copy of the text. */
+static void runPoolTask(gpointer data, gpointer unused) {
+  (void)unused;
+  PoolTask* task = data;
+  gchar* copy = g_strdup(task->text);
+  g_free(task->text);
+  task->text = copy;
+  g_idle_add(answerPoolTask, task);
+}
+
+static GThreadPool* pool;
+
+static gboolean onPool(WebKitUserContentManager* content, JSCValue* value, WebKitScriptMessageReply* reply,
+                       gpointer unused) {
+  (void)content;
+  (void)unused;
+  PoolTask* task = g_new0(PoolTask, 1);
+  task->reply = webkit_script_message_reply_ref(reply);
+  task->context = g_object_ref(jsc_value_get_context(value));
+  task->text = jsc_value_to_string(value);
+  g_thread_pool_push(pool, task, NULL);
+  return TRUE;
+}
+
 static const char kRelayWorld[] = "bench-relay";
 static const char kRelayScript[] =
     "document.addEventListener('__bench_text__', function (event) {"
@@ -124,6 +172,10 @@ int main(int argc, char** argv) {
   webkit_user_content_manager_register_script_message_handler(content, "echo");
   g_signal_connect(content, "script-message-with-reply-received::reply", G_CALLBACK(onReply), NULL);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "reply", NULL);
+  /* As many shared workers as qovin's pool has. */
+  pool = g_thread_pool_new(runPoolTask, NULL, (gint)MAX(4u, 2u * g_get_num_processors()), FALSE, NULL);
+  g_signal_connect(content, "script-message-with-reply-received::pool", G_CALLBACK(onPool), NULL);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "pool", NULL);
   g_signal_connect(content, "script-message-with-reply-received::relay", G_CALLBACK(onRelay), NULL);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "relay", kRelayWorld);
   WebKitUserScript* relay = webkit_user_script_new_for_world(kRelayScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,

@@ -38,6 +38,9 @@ Each run measures:
               replyslots bare engine: its reply channel with two fresh answer
                          slots on window per call, made and removed as the
                          bridge's transformCallback does (F)
+              poolslots  bare engine: F with the answer made on a GLib
+                         thread pool's worker and sent from the main loop,
+                         as qovin runs its built-in query
               reply      bare engine: the reply channel alone
               relay      bare engine: the reply channel through an isolated
                          world, as qovin keeps frames away from its handlers
@@ -78,7 +81,8 @@ import procs  # noqa: E402
 import verdicts  # noqa: E402
 
 MB = 1024 * 1024
-BASELINE_CHANNELS = [["echo", 0], ["replyslots", 0], ["reply", 0], ["relay", 0], ["echo", MB], ["echo", 10 * MB]]
+BASELINE_CHANNELS = [["echo", 0], ["replyslots", 0], ["poolslots", 0], ["reply", 0], ["relay", 0], ["echo", MB],
+                     ["echo", 10 * MB]]
 QOVIN_CHANNELS = [["greet", 0], ["query", 0], ["fixedslot", 0], ["greet", MB], ["greet", 10 * MB]]
 PSS_AFTER_LOAD = 1.5
 BURST_SETTLE = 10.0

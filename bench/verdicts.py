@@ -104,8 +104,12 @@ def trips_report(rounds, small_only):
             ("isolated-world relay / bare echo", ("baseline", "relay-0"), ("baseline", "echo-0")),
             ("greet / isolated-world relay", ("qovin", "greet-0"), ("baseline", "relay-0")),
             ("greet / fixedslot (same page)", ("qovin", "greet-0"), ("qovin", "fixedslot-0")),
-            ("fixedslot / reply channel", ("qovin", "fixedslot-0"), ("baseline", "reply-0"))):
-        ratio_line(rounds, what, mine, theirs)
+            ("fixedslot / reply channel", ("qovin", "fixedslot-0"), ("baseline", "reply-0")),
+            # What answering off the main thread costs by itself: the floor
+            # for the built-in query's ratio to greet.
+            ("F through a thread pool / F (same page)", ("baseline", "poolslots-0"), ("baseline", "replyslots-0"))):
+        if all(mine[1] in r[mine[0]] and theirs[1] in r[theirs[0]] for r in rounds):
+            ratio_line(rounds, what, mine, theirs)
     print("  wall clock and CPU per round trip (medians over the kept rounds, us):")
     for program in ("baseline", "qovin"):
         channels = sorted({channel for r in rounds for channel in r[program].get("cpu", {})})

@@ -21,7 +21,8 @@ Regex::Regex(std::string source, std::shared_ptr<const Compiled> compiled)
 
 namespace {
 
-URegularExpression* open(const IcuApi& api, std::string_view pattern, UParseError& parseError, UErrorCode& status) {
+URegularExpression* openPattern(const IcuApi& api, std::string_view pattern, UParseError& parseError,
+                                UErrorCode& status) {
   const std::u16string utf16 = utf8ToUtf16(pattern);
   URegularExpression* opened = api.regexOpen(reinterpret_cast<const UChar*>(utf16.data()),
                                              static_cast<int32_t>(utf16.size()), UREGEX_UNIX_LINES, &parseError,
@@ -40,7 +41,7 @@ Result<Regex> Regex::compile(std::string_view pattern) {
   UParseError parseError{};
   UErrorCode status = U_ZERO_ERROR;
   auto compiled = std::make_shared<Compiled>();
-  std::call_once(compiled->compiled, [&] { compiled->pattern = open(api, pattern, parseError, status); });
+  std::call_once(compiled->compiled, [&] { compiled->pattern = openPattern(api, pattern, parseError, status); });
   if (compiled->pattern == nullptr) {
     return Error("invalid regular expression " + std::string(pattern) + ": " + api.errorName(status) +
                  " at offset " + std::to_string(parseError.offset));
@@ -55,7 +56,7 @@ bool Regex::search(std::string_view text) const {
   std::call_once(compiled_->compiled, [&] {
     UParseError parseError{};
     UErrorCode status = U_ZERO_ERROR;
-    compiled_->pattern = open(api, source_, parseError, status);
+    compiled_->pattern = openPattern(api, source_, parseError, status);
   });
   if (compiled_->pattern == nullptr) return false;
   // A URegularExpression holds match state, so each search works on its own

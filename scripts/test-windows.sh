@@ -82,17 +82,7 @@ wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/
 wineserver -w
 echo "Wine prefix ready in $(($(date +%s) - prefix_started)) s"
 
-passed=0
-failed=0
-check() {  # check NAME CONDITION-EXIT-STATUS
-  if [ "$2" -eq 0 ]; then
-    passed=$((passed + 1))
-    echo "ok   - $1"
-  else
-    failed=$((failed + 1))
-    echo "FAIL - $1"
-  fi
-}
+source scripts/check-tally.sh
 
 # 1. The GoogleTest program. Its whole-program tests start the application,
 # which needs icu.dll as every supported Windows has it; the stand-in serves

@@ -14,17 +14,7 @@ cd "$(dirname "$0")/../.." || exit 1
 port=${1:?usage: tests/e2e/make_run_check.sh PORT}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-passed=0
-failed=0
-check() {  # check NAME CONDITION-EXIT-STATUS
-  if [ "$2" -eq 0 ]; then
-    passed=$((passed + 1))
-    echo "ok   - $1"
-  else
-    failed=$((failed + 1))
-    echo "FAIL - $1"
-  fi
-}
+source scripts/check-tally.sh
 
 # The virtual screen demo/run.sh starts is 1920 x 1080.
 shots=()

@@ -29,11 +29,7 @@ rm -rf "$state"
 mkdir -p "$state"
 source scripts/background-jobs.sh
 
-passed=0
-failed=0
-check() {  # check NAME CONDITION-EXIT-STATUS
-  if [ "$2" -eq 0 ]; then passed=$((passed + 1)); echo "ok   - $1"; else failed=$((failed + 1)); echo "FAIL - $1"; fi
-}
+source scripts/check-tally.sh
 
 # The two packages: same files, same dependencies, same version.
 listing() { dpkg-deb -c "$1" | awk '{print $1, $2, $6}' | sed 's#^\(-[^ ]*\) [^ ]* \./usr/bin/qovin$#\1 SIZE ./usr/bin/qovin#'; }

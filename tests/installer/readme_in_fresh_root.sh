@@ -16,11 +16,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
 commands=("$@")
 [ ${#commands[@]} -gt 0 ] || commands=(./run.sh ./test.sh)
-passed=0
-failed=0
-check() {
-  if [ "$2" -eq 0 ]; then passed=$((passed + 1)); echo "ok   - $1"; else failed=$((failed + 1)); echo "FAIL - $1"; fi
-}
+source scripts/check-tally.sh
 
 for command in "${commands[@]}"; do
   started=$(date +%s)

@@ -6,6 +6,11 @@ so the engine's choice of address does not matter), and takes reports from
 the page: every POST to /report is appended as one JSON line to --reports.
 GET /reports answers with the lines collected so far.
 
+For tests: with --log-requests every GET is appended to --reports as well
+(kind "request", its path and the server's clock), and a GET of a path under
+/unreachable/ is answered by closing the connection, as a server that cannot
+be reached would.
+
 Python standard library only. The certificate comes from
 scripts/make-test-ca.sh; the program trusts its authority from outside.
 """
@@ -18,12 +23,18 @@ import socket
 import ssl
 import sys
 import threading
+import time
 import urllib.parse
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
     reports_path = None
+    log_requests = False
     lock = threading.Lock()
+
+    def append_report(self, report):
+        with self.lock, open(self.reports_path, "a", encoding="utf-8") as out:
+            out.write(json.dumps(report, ensure_ascii=False) + "\n")
 
     def do_POST(self):
         if self.path != "/report":
@@ -36,12 +47,17 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         except (UnicodeDecodeError, json.JSONDecodeError):
             self.send_error(400, "a report is one JSON value")
             return
-        with self.lock, open(self.reports_path, "a", encoding="utf-8") as out:
-            out.write(json.dumps(report, ensure_ascii=False) + "\n")
+        self.append_report(report)
         self.send_response(204)
         self.end_headers()
 
     def do_GET(self):
+        if self.log_requests:
+            self.append_report({"kind": "request", "path": self.path, "time": time.monotonic()})
+            if self.path.startswith("/unreachable/"):
+                self.close_connection = True
+                self.connection.shutdown(socket.SHUT_RDWR)
+                return
         if self.path == "/reports":
             with self.lock:
                 try:
@@ -96,6 +112,8 @@ def main():
     parser.add_argument("--cert", required=True)
     parser.add_argument("--key", required=True)
     parser.add_argument("--reports", required=True, help="file that collects the page's reports")
+    parser.add_argument("--log-requests", action="store_true",
+                        help="record every GET in --reports; fail paths under /unreachable/")
     parser.add_argument("--verbose", action="store_true")
     args = parser.parse_args()
 
@@ -103,6 +121,7 @@ def main():
     context.load_cert_chain(args.cert, args.key)
     handler = functools.partial(Handler, directory=args.site)
     Handler.reports_path = args.reports
+    Handler.log_requests = args.log_requests
 
     servers = [serve(Server, ("127.0.0.1", args.port), handler, context, args.verbose)]
     try:

@@ -7,10 +7,15 @@
 //
 //   qovin-drag-source [--plain] --uri URI [--uri URI ...] --to X Y
 //   qovin-drag-source --click X Y
+//   qovin-drag-source --key KEYSYM
+//   qovin-drag-source --iconify WINDOW-ID
 //
 // The second form is a user's click: the real pointer goes to the screen
 // point and the first button is pressed and released there, so the page
-// sees a trusted click.
+// sees a trusted click. The third presses and releases one key (an X keysym
+// name: Return, space) in whatever window has the keyboard focus. The fourth
+// asks the window manager to minimize a window, as its title bar's button
+// does (the window's id as wmctrl -l prints it).
 //
 // Exit status 0 once the drag has ended (dropped or refused alike), 2 when no
 // drag started or ended within the time allowed, 64 on wrong arguments.
@@ -110,6 +115,24 @@ gboolean onTimeout(gpointer) {
 
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
+  if (argc == 3 && std::string(argv[1]) == "--key") {
+    const KeySym symbol = XStringToKeysym(argv[2]);
+    const KeyCode code = symbol != NoSymbol ? XKeysymToKeycode(display(), symbol) : 0;
+    if (code == 0) {
+      std::fprintf(stderr, "no key for %s\n", argv[2]);
+      return 64;
+    }
+    XTestFakeKeyEvent(display(), code, True, CurrentTime);
+    XTestFakeKeyEvent(display(), code, False, CurrentTime);
+    XSync(display(), False);
+    return 0;
+  }
+  if (argc == 3 && std::string(argv[1]) == "--iconify") {
+    const Window window = std::strtoul(argv[2], nullptr, 0);
+    const Status sent = XIconifyWindow(display(), window, DefaultScreen(display()));
+    XSync(display(), False);
+    return sent != 0 ? 0 : 2;
+  }
   if (argc == 4 && std::string(argv[1]) == "--click") {
     movePointer(std::atoi(argv[2]), std::atoi(argv[3]));
     g_usleep(100 * 1000);  // the window under the point sees the pointer enter first

@@ -133,12 +133,15 @@ class Session:
         self.stop_servers()
         self.start_servers()
 
-    def start_servers(self, ports=None):
+    def start_servers(self, ports=None, log_requests=False):
+        """With log_requests, the servers record each GET among the reports
+        and fail paths under /unreachable/ (demo/server.py)."""
         certs = os.path.join(self.root, "certs")
         for port in ports or (self.port, self.port + 1):
             server = self.spawn([sys.executable, os.path.join(ROOT, "demo/server.py"), "--port", str(port),
                                  "--site", self.site, "--cert", os.path.join(certs, "server.pem"),
-                                 "--key", os.path.join(certs, "server.key"), "--reports", self.reports])
+                                 "--key", os.path.join(certs, "server.key"), "--reports", self.reports,
+                                 *(["--log-requests"] if log_requests else [])])
             self.servers.append(server)
             if not wait_until(lambda p=port, s=server: self.ours_answers(p, s), 10):
                 raise RuntimeError(f"the test server did not start on port {port}, or another program holds it")

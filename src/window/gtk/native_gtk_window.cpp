@@ -265,7 +265,13 @@ gboolean NativeGtkWindow::onDelete(GtkWidget*, GdkEvent*, gpointer self) {
   KeepOpenSignal keepOpen;
   window->report(window_event::CloseRequested{&keepOpen});
   // Read at once: a listener that wants the window must say so while called.
-  if (!keepOpen.requested()) window->tearDown(TellCore::Yes);
+  if (!keepOpen.requested()) {
+    window->tearDown(TellCore::Yes);
+  } else if (window->webView_) {
+    // Only a page that is alive keeps that right: a hung one would hold the
+    // window open for ever.
+    window->webView_->watchHeldClose([window] { window->tearDown(TellCore::Yes); });
+  }
   return TRUE;  // GTK itself never destroys it
 }
 

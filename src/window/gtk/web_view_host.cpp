@@ -3,8 +3,11 @@
 #include <array>
 #include <cstdio>
 #include <string_view>
+#include <utility>
+#include <variant>
 
 #include "window/gtk/relayed_text.h"
+#include "window/hung_page.h"
 #include "window/gtk/script_message_reply.h"
 #include "window/gtk/web_view_scripts.h"
 
@@ -100,6 +103,8 @@ Result<std::unique_ptr<WebViewHost>> WebViewHost::create(WebKitWebContext* conte
   g_signal_connect(view, "load-changed", G_CALLBACK(&WebViewHost::onLoadChanged), host.get());
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(&WebViewHost::onWebProcessTerminated), host.get());
   g_signal_connect(view, "load-failed", G_CALLBACK(&WebViewHost::onLoadFailed), host.get());
+  g_signal_connect(view, "notify::is-web-process-responsive", G_CALLBACK(&WebViewHost::onResponsiveChanged),
+                   host.get());
   return host;
 }
 
@@ -124,8 +129,14 @@ std::string WebViewHost::uri() const {
 void WebViewHost::stopBridge() {
   if (bridgeStopped_) return;
   bridgeStopped_ = true;
-  // The view is on its way out: no answer runs in it any more.
+  // The view is on its way out: no answer runs in it any more, no host page
+  // is shown in it, and no held close waits for it.
   documents_->view = nullptr;
+  cancelPendingHostPage();
+  if (heldCloseTimer_ != 0) g_source_remove(std::exchange(heldCloseTimer_, 0));
+  if (heldCloseProbe_) g_cancellable_cancel(heldCloseProbe_.get());
+  heldCloseProbe_ = {};
+  onHeldCloseHung_ = nullptr;
   g_signal_handlers_disconnect_by_data(content_.get(), this);
   for (const char* handler : kHandlers) {
     webkit_user_content_manager_unregister_script_message_handler_in_world(content_.get(), handler, kHostWorld);
@@ -174,9 +185,7 @@ void WebViewHost::onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpoi
       const gchar* uri = webkit_web_view_get_uri(view);
       documents.committedUrl = uri != nullptr ? uri : "";
       documents.navigating = false;
-      // The application answered again: a later failure starts the retries
-      // from the shortest wait.
-      if (isApplicationAddress(host->contentAddress_, documents.committedUrl)) host->retries_.reset();
+      host->recovery_.committed(documents.committedUrl, EngineRecovery::Clock::now());
       break;
     }
     case WEBKIT_LOAD_FINISHED:  // also after a load that failed before committing
@@ -197,38 +206,130 @@ void WebViewHost::onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTermina
   host->documents_->committedUrl.clear();
   host->documents_->navigating = false;
   const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit" : "crashed";
-  if (host->crashes_.ended(CrashGuard::Clock::now()) == CrashGuard::Reaction::Reload) {
+  const auto step = host->recovery_.processEnded(EngineRecovery::Clock::now());
+  if (std::holds_alternative<EngineRecovery::ReloadApplication>(step)) {
     std::fprintf(stderr, "qovin: the web process %s; loading the page again (%d of %d within a minute)\n", why,
-                 host->crashes_.recentEnds(), CrashGuard::kLimit);
-    host->load(host->contentAddress_.href());
+                 host->recovery_.crashGuard().recentEnds(), CrashGuard::kLimit);
+    host->cancelPendingHostPage();
+    host->load(host->recovery_.contentAddress().href());
     return;
   }
-  std::fprintf(stderr, "qovin: the web process %s %d times within a minute; showing the host's page\n", why,
-               CrashGuard::kLimit);
-  host->showHostPage(HostPageReason::EngineEndedRepeatedly, {});
+  const HostPage& page = std::get<HostPage>(step);
+  std::fprintf(stderr, "qovin: the web process %s (%d times within a minute); showing the host's page in %lld s\n",
+               why, host->recovery_.crashGuard().recentEnds(), static_cast<long long>(page.showAfter.count()));
+  host->showHostPage(page);
 }
 
 gboolean WebViewHost::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* failingUri, GError* error,
                                    gpointer self) {
   auto* host = static_cast<WebViewHost*>(self);
   // A load the host or the user stopped (a link handed to the desktop, a
-  // download, a new navigation) is no failure of the application; neither is
-  // another site's.
+  // download, a new navigation) is no failure. The engine reports only the
+  // top document's loads here; a frame's failure stays inside its frame.
   if (error == nullptr || g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
       g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
-      failingUri == nullptr || !isApplicationAddress(host->contentAddress_, failingUri)) {
+      g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD) || failingUri == nullptr) {
     return FALSE;  // the engine's own handling
   }
-  host->showHostPage(HostPageReason::Unreachable, error->message != nullptr ? error->message : "");
+  std::fprintf(stderr, "qovin: the page %s could not be loaded: %s\n", failingUri,
+               error->message != nullptr ? error->message : "");
+  host->showHostPage(host->recovery_.loadFailed(failingUri, error->message != nullptr ? error->message : "",
+                                                EngineRecovery::Clock::now()));
   return TRUE;
 }
 
-void WebViewHost::showHostPage(HostPageReason reason, std::string_view detail) {
-  // At about:blank: not the application's origin, so the bridge refuses
-  // whatever runs there and the host's events never reach it.
-  const auto retryAfter = reason == HostPageReason::Unreachable ? retries_.next() : RetrySchedule::kFirst;
-  const std::string page = hostPageHtml(reason, contentAddress_, detail, retryAfter);
-  webkit_web_view_load_html(view_.get(), page.c_str(), "about:blank");
+void WebViewHost::showHostPage(const HostPage& page) {
+  cancelPendingHostPage();
+  const auto show = [](WebViewHost& host, const HostPage& shown) {
+    // At about:blank: not the application's origin, so the bridge refuses
+    // whatever runs there and the host's events never reach it.
+    const std::string html = hostPageHtml(shown, host.recovery_.contentAddress());
+    webkit_web_view_load_html(host.view_.get(), html.c_str(), "about:blank");
+  };
+  if (page.showAfter.count() == 0) {
+    show(*this, page);
+    return;
+  }
+  // The view stays empty meanwhile: a web process that cannot live is not
+  // started again at once.
+  struct Pending {
+    WebViewHost* host;
+    HostPage page;
+    void (*show)(WebViewHost&, const HostPage&);
+  };
+  auto* pending = new Pending{this, page, show};
+  pendingHostPage_ = g_timeout_add_seconds_full(
+      G_PRIORITY_DEFAULT, static_cast<guint>(page.showAfter.count()),
+      [](gpointer data) -> gboolean {
+        auto* p = static_cast<Pending*>(data);
+        p->host->pendingHostPage_ = 0;
+        p->show(*p->host, p->page);
+        return G_SOURCE_REMOVE;
+      },
+      pending, [](gpointer data) { delete static_cast<Pending*>(data); });
+}
+
+void WebViewHost::cancelPendingHostPage() {
+  if (pendingHostPage_ != 0) g_source_remove(std::exchange(pendingHostPage_, 0));
+}
+
+void WebViewHost::watchHeldClose(std::function<void()> hung) {
+  if (onHeldCloseHung_) return;
+  onHeldCloseHung_ = std::move(hung);
+  if (!webkit_web_view_get_is_web_process_responsive(view_.get())) {
+    heldCloseHung();
+    return;
+  }
+  heldCloseTimer_ = g_timeout_add_seconds(static_cast<guint>(kHungPageCloseWait.count()), &onHeldCloseTimer, this);
+  // In the host's world, so nothing of the page's can answer for it: any
+  // answer at all means the page's thread runs.
+  heldCloseProbe_ = GObjectHolder<GCancellable>::adopt(g_cancellable_new());
+  webkit_web_view_evaluate_javascript(
+      view_.get(), "0", -1, kHostWorld, nullptr, heldCloseProbe_.get(),
+      [](GObject* view, GAsyncResult* result, gpointer self) {
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+        const bool cancelled = error != nullptr && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+        if (value != nullptr) g_object_unref(value);
+        if (error != nullptr) g_error_free(error);
+        // Cancelled: the host is gone or the watch ended; nothing to touch.
+        if (cancelled) return;
+        auto* host = static_cast<WebViewHost*>(self);
+        // Alive (or its process ended, which frees the close as well: the
+        // document that held it is gone). The page keeps its hold.
+        if (host->heldCloseTimer_ != 0) g_source_remove(std::exchange(host->heldCloseTimer_, 0));
+        host->heldCloseProbe_ = {};
+        host->onHeldCloseHung_ = nullptr;
+      },
+      this);
+}
+
+gboolean WebViewHost::onHeldCloseTimer(gpointer self) {
+  auto* host = static_cast<WebViewHost*>(self);
+  host->heldCloseTimer_ = 0;
+  host->heldCloseHung();
+  return G_SOURCE_REMOVE;
+}
+
+void WebViewHost::heldCloseHung() {
+  if (heldCloseTimer_ != 0) g_source_remove(std::exchange(heldCloseTimer_, 0));
+  if (heldCloseProbe_) g_cancellable_cancel(heldCloseProbe_.get());
+  heldCloseProbe_ = {};
+  if (auto hung = std::exchange(onHeldCloseHung_, nullptr)) {
+    std::fprintf(stderr, "qovin: the page holding the close does not answer; closing\n");
+    hung();  // may destroy this host
+  }
+}
+
+void WebViewHost::onResponsiveChanged(WebKitWebView* view, GParamSpec*, gpointer self) {
+  // Not answering is not ended: the document stays, with what the user
+  // typed, and comes back by itself. Only a held close stops waiting for it.
+  auto* host = static_cast<WebViewHost*>(self);
+  if (webkit_web_view_get_is_web_process_responsive(view) || !host->onHeldCloseHung_) return;
+  // From the main loop, not inside the view's own notification: closing
+  // destroys the view.
+  if (host->heldCloseTimer_ != 0) g_source_remove(host->heldCloseTimer_);
+  host->heldCloseTimer_ = g_idle_add(&onHeldCloseTimer, host);
 }
 
 void WebViewHost::onClose(WebKitWebView*, gpointer self) {
@@ -245,11 +346,16 @@ gboolean WebViewHost::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decis
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  auto* host = static_cast<WebViewHost*>(self);
+  if (uri != nullptr && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    // The user's own click or key on the host page's button asks for the
+    // application; the page's timer does not.
+    host->recovery_.navigationStarting(uri, webkit_navigation_action_is_user_gesture(action) != FALSE);
+  }
   if (uri == nullptr || engineLoads(uri)) return FALSE;  // the engine's default
   webkit_policy_decision_ignore(decision);
   // Any frame may ask; only one that follows the top document's own click
   // on a link to this address goes on.
-  auto* host = static_cast<WebViewHost*>(self);
   if (auto document = host->linkClicks_.navigated(uri, LinkClickClaims::Clock::now())) {
     host->events_.onExternalNavigation(uri, *document);
   }

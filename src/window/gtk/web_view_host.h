@@ -2,6 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -55,10 +56,14 @@ class WebViewHost {
   }
   // Nothing the page does reaches the host any more.
   void stopBridge();
+  // The page holds a close request of its window: `hung` runs (once, on the
+  // main thread) when the page shows no sign of life within
+  // kHungPageCloseWait, or the engine reports it not answering meanwhile.
+  // A watch already under way stays the one.
+  void watchHeldClose(std::function<void()> hung);
 
  private:
-  WebViewHost(WebViewEvents& events, Url contentAddress)
-      : events_(events), contentAddress_(std::move(contentAddress)) {}
+  WebViewHost(WebViewEvents& events, Url contentAddress) : events_(events), recovery_(std::move(contentAddress)) {}
   static gboolean onTextMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                                 gpointer self);
   static void onCloseMessage(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer self);
@@ -70,7 +75,11 @@ class WebViewHost {
   static void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
   static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent event, gchar* failingUri, GError* error,
                                gpointer self);
-  void showHostPage(HostPageReason reason, std::string_view detail);
+  static void onResponsiveChanged(WebKitWebView*, GParamSpec*, gpointer self);
+  static gboolean onHeldCloseTimer(gpointer self);
+  void showHostPage(const HostPage& page);
+  void cancelPendingHostPage();
+  void heldCloseHung();
 
   WebViewEvents& events_;
   GObjectHolder<WebKitUserContentManager> content_;
@@ -82,10 +91,14 @@ class WebViewHost {
   LinkClickClaims linkClicks_;
   LargeTextHeap largeTexts_;
   // What brings the application back after the engine's process ended or
-  // the application could not be reached.
-  Url contentAddress_;
-  CrashGuard crashes_;
-  RetrySchedule retries_;
+  // a load failed, and the host's page it waits to show (a GLib source).
+  EngineRecovery recovery_;
+  guint pendingHostPage_ = 0;
+  // A held close waiting for the page's sign of life: its timer, and what
+  // runs when the page turns out hung.
+  guint heldCloseTimer_ = 0;
+  GObjectHolder<GCancellable> heldCloseProbe_;
+  std::function<void()> onHeldCloseHung_;
 };
 
 }  // namespace qovin::gtk

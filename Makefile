@@ -10,7 +10,7 @@ JOBS ?= 2
 MAKEFLAGS += --no-print-directory
 
 .PHONY: all help deps gui-deps build run e2e e2e-asan e2e-asan-run bench bench-probes bench-slots bench-windows test test-page test-tsan fuzz \
-	windows windows-core test-windows installer package lintian test-package test-fresh-root clean
+	windows windows-core test-windows installer package lintian test-package test-fresh-root mutations clean
 
 all: build ## the same as build
 
@@ -231,6 +231,15 @@ test-package: deps gui-deps ## lintian, then the package installed, run and purg
 FRESH_ROOT_COMMANDS ?= ./run.sh ./test.sh
 test-fresh-root: ## the README's two commands, each in a fresh Debian 12 root
 	bash tests/installer/readme_in_fresh_root.sh $(FRESH_ROOT_COMMANDS)
+
+# Each patch under tests/mutations/ removes one guard; its named check must
+# fail on a scratch copy with the patch applied (scripts/mutations.sh). Long
+# (the scratch copy builds what each patch touches); not part of `make test`.
+## run only the mutation patches whose name contains this text
+MUTATIONS ?=
+mutations: deps gui-deps ## every guard's removal caught by its check: caught or SURVIVED per patch, then a count
+	bash scripts/apt-install-missing.sh rsync
+	MUTATIONS="$(MUTATIONS)" bash scripts/mutations.sh
 
 clean: ## remove build/ (every preset's build, the demo's data, the Debian root)
 	rm -rf build

@@ -108,7 +108,7 @@ HostPageWords hostPageWords(HostPageReason reason);
 // The host's page as the recovery decided to show it.
 struct HostPage {
   HostPageReason reason;
-  std::string detail;                  // the engine's text of the failure
+  std::string detail{};                // the engine's text of the failure
   std::chrono::seconds retryAfter{0};  // the page's own retry; 0: none
   std::chrono::seconds showAfter{0};   // how long the view stays empty first
 };

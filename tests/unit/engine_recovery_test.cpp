@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "window/engine_recovery.h"
@@ -174,11 +175,15 @@ TEST(HostPageTest, ShowsTheReasonAsTextAndLoadsTheApplicationAgain) {
   EXPECT_NE(page.find("setTimeout(retry,8000)"), std::string::npos) << page;
   EXPECT_NE(page.find("addEventListener('online',retry)"), std::string::npos) << page;
 
-  // After repeated ends of the engine, no retry by itself: only the button.
-  const std::string ended = hostPageHtml({HostPageReason::EngineEndedRepeatedly}, address);
-  EXPECT_NE(ended.find(">Try again</button>"), std::string::npos);
-  EXPECT_EQ(ended.find("setTimeout"), std::string::npos);
-  EXPECT_EQ(ended.find("online"), std::string::npos);
+  // After repeated ends of the engine, and for another site, no retry by
+  // itself: only the button, which has the focus.
+  for (const auto& [reason, label] : {std::pair{HostPageReason::EngineEndedRepeatedly, "Try again"},
+                                      std::pair{HostPageReason::OtherSiteUnreachable, "Back to the assistant"}}) {
+    const std::string shown = hostPageHtml({reason}, address);
+    EXPECT_NE(shown.find(std::string(" autofocus>") + label + "</button>"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("setTimeout"), std::string::npos);
+    EXPECT_EQ(shown.find("online"), std::string::npos);
+  }
 }
 
 TEST(HostPageTest, OnlyTheApplicationsOwnFailedLoadsAreReplaced) {

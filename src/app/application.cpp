@@ -99,7 +99,7 @@ void Application::onPageMessageWithReply(const std::string& label, const std::st
 void Application::onExternalNavigation(const std::string& /*label*/, const std::string& url,
                                        const std::string& documentUrl) {
   // Only a local page may send the user to the mail or phone program.
-  if (!isLocalAddress(contentBase_, documentUrl)) return;
+  if (!isSameOrigin(contentBase_, std::string_view(documentUrl))) return;
   // Only mail and phone addresses leave the program, and only within the
   // shell-open scope: a page must not start any other handler. Nobody waits
   // for the outcome, so a refusal or a failure is simply dropped.

@@ -70,6 +70,26 @@ std::string Url::origin() const {
   return "null";
 }
 
+namespace {
+
+// The schemes whose origin is the address's own scheme, host and port.
+bool hasOwnTupleOrigin(const Url& url) {
+  const std::string& scheme = url.scheme();
+  return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" || scheme == "ftp";
+}
+
+}  // namespace
+
+bool isSameOrigin(const Url& site, const Url& address) {
+  return hasOwnTupleOrigin(site) && site.scheme() == address.scheme() &&
+         site.serializedHost() == address.serializedHost() && site.effectivePort() == address.effectivePort();
+}
+
+bool isSameOrigin(const Url& site, std::string_view address) {
+  const std::optional<Url> parsed = Url::parse(address);
+  return parsed && isSameOrigin(site, *parsed);
+}
+
 std::string Url::protocol() const { return scheme_ + ":"; }
 
 std::string Url::host() const {

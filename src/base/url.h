@@ -59,4 +59,14 @@ class Url {
   std::optional<std::string> fragment_;
 };
 
+// The host's one rule for "the same site": `address` has the same scheme,
+// host and port as `site` (a default port written out is the same port), read
+// from the address itself. An address whose document takes its origin from
+// elsewhere (blob:, data:, about:, javascript:, file:) is never the same as
+// anything: from the address alone the host cannot tell which document made
+// it, so it neither trusts nor writes into it.
+bool isSameOrigin(const Url& site, const Url& address);
+// The same for an address as an engine reports it; false when it is no URL.
+bool isSameOrigin(const Url& site, std::string_view address);
+
 }  // namespace qovin

@@ -17,7 +17,7 @@ std::string DocumentCounts::onlyInLocalDocument(std::string_view script) const {
 }
 
 bool DocumentCounts::showsLocalDocument(const NativeWindow& window) const {
-  return isLocalAddress(contentBase_, window.shownDocument().url);
+  return isSameOrigin(contentBase_, std::string_view(window.shownDocument().url));
 }
 
 }  // namespace qovin

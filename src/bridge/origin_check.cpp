@@ -22,16 +22,6 @@ bool matchesDomain(const RemoteAccessRule& rule, const std::optional<Url>& page)
 
 }  // namespace
 
-bool isSameOrigin(const Url& contentBase, const Url& page) {
-  return contentBase.scheme() == page.scheme() && contentBase.serializedHost() == page.serializedHost() &&
-         contentBase.effectivePort() == page.effectivePort();
-}
-
-bool isLocalAddress(const Url& contentBase, const std::string& address) {
-  const std::optional<Url> page = Url::parse(address);
-  return page && isSameOrigin(contentBase, *page);
-}
-
 RemoteAccessList::Verdict RemoteAccessList::judge(const Url& contentBase, const std::string& label,
                                                   const std::string& currentUrl) const {
   return judge(contentBase, label, currentUrl, Url::parse(currentUrl));

@@ -34,10 +34,4 @@ class RemoteAccessList {
   std::vector<RemoteAccessRule> rules_;
 };
 
-// True when `page` has the same scheme, host and port as `contentBase`; a
-// default port written out counts as the same port.
-bool isSameOrigin(const Url& contentBase, const Url& page);
-// The same for an address as a window reports it; false when it is no URL.
-bool isLocalAddress(const Url& contentBase, const std::string& address);
-
 }  // namespace qovin

@@ -311,5 +311,15 @@ TEST_F(RelayScriptTest, TheBridgeKeepsWorkingAfterThePageReplacesItsDocument) {
             R"([["https://localhost/app","tel:3"]])");
 }
 
+// The document's children change without document.open() (a page that swaps
+// its root element, twice): nothing was erased, so nothing may be there
+// twice: one call is one text to the host and one answer to the page.
+TEST_F(RelayScriptTest, ChangesOfTheDocumentsChildrenAddNothingTwice) {
+  evaluate("outcome(); noticeReplacement(); noticeReplacement();");
+  evaluate(R"(posted = []; callback('9'); nextAnswer = '9 1'; pagePost('{"cmd":"greet"}');)");
+  EXPECT_EQ(jsc_value_to_int32(evaluate("posted.length").get()), 1);
+  EXPECT_EQ(takeGString(jsc_value_to_string(evaluate("outcome()").get())), R"({"calls":["1"],"warnings":[]})");
+}
+
 }  // namespace
 }  // namespace qovin::gtk

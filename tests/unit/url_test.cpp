@@ -50,6 +50,39 @@ TEST(UrlOrigin, PortsThatDiffer) {
   }
 }
 
+TEST(UrlOrigin, TheSameSiteIsTheAddresssOwnSchemeHostAndPort) {
+  const Url site = parseOrDie("https://app.example/");
+  const struct {
+    const char* address;
+    bool same;
+  } cases[] = {
+      {"https://app.example/", true},
+      {"https://APP.example:443/chat?x=1#y", true},
+      {"https://user:pass@app.example/", true},
+      {"https://app.example:8443/", false},
+      {"http://app.example/", false},
+      {"wss://app.example/", false},
+      {"https://sub.app.example/", false},
+      {"https://app.example./", false},
+      // The document behind these takes its origin from elsewhere: never the site.
+      {"blob:https://app.example/4f8c", false},
+      {"data:text/html,<p>x", false},
+      {"about:blank", false},
+      {"about:srcdoc", false},
+      {"javascript:alert(1)", false},
+      {"file:///app.example/", false},
+      {"", false},
+      {"not a url", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(isSameOrigin(site, std::string_view(c.address)), c.same) << c.address;
+  // A site that is itself one of those kinds matches nothing, itself included.
+  for (const char* opaque : {"about:blank", "data:,x", "file:///x"}) {
+    EXPECT_FALSE(isSameOrigin(parseOrDie(opaque), std::string_view(opaque))) << opaque;
+  }
+  EXPECT_TRUE(isSameOrigin(parseOrDie("http://127.0.0.1:8080/"), std::string_view("http://127.0.0.1:8080/x")));
+  EXPECT_TRUE(isSameOrigin(parseOrDie("https://[::1]/"), std::string_view("https://[0:0::1]:443/")));
+}
+
 TEST(UrlRelative, ContentPathsAgainstTheAppBase) {
   const Url root = parseOrDie("https://app.example/");
   const Url deep = parseOrDie("https://app.example/a/b?old#frag");

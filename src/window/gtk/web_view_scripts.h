@@ -38,7 +38,6 @@ inline constexpr const char* kRelayScript = R"JS((function () {
   'use strict';
   var handlers = window.webkit.messageHandlers;
   var surrogates = /[\uD800-\uDBFF][\uDC00-\uDFFF]|[\uD800-\uDFFF]/g;
-  var layerTexts = { '__WEBVIEW_MOUSE_MOVE__': true, '__WEBVIEW_LEFT_MOUSE_DOWN__': true };
   // The engine's own toWellFormed does the same in one native pass; the
   // expression stays for engines without it.
   var toWellFormed = String.prototype.toWellFormed;
@@ -61,7 +60,10 @@ inline constexpr const char* kRelayScript = R"JS((function () {
   function onText(event) {
     event.preventDefault();
     var text = event.detail;
-    if (typeof text !== 'string' || layerTexts[text] === true) return;
+    // Compared by value: a property lookup would hash every text, 50 MB ones too.
+    if (typeof text !== 'string' || text === '__WEBVIEW_MOUSE_MOVE__' || text === '__WEBVIEW_LEFT_MOUSE_DOWN__') {
+      return;
+    }
     handlers.qovinText.postMessage([String(location.href), wellFormed(text)]).then(answer, dropped);
   }
   // The link a click is on: the first anchor or image-map area with an

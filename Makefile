@@ -238,7 +238,7 @@ test-fresh-root: ## the README's two commands, each in a fresh Debian 12 root
 ## run only the mutation patches whose name contains this text
 MUTATIONS ?=
 mutations: deps gui-deps ## every guard's removal caught by its check: caught or SURVIVED per patch, then a count
-	bash scripts/apt-install-missing.sh rsync
+	bash scripts/apt-install-missing.sh rsync patch
 	MUTATIONS="$(MUTATIONS)" bash scripts/mutations.sh
 
 clean: ## remove build/ (every preset's build, the demo's data, the Debian root)

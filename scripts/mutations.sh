@@ -12,13 +12,17 @@
 # The scratch copy (build/mutations/tree) keeps its build folders between
 # patches and runs, so each check builds only what its patch changed.
 # Environment: MUTATIONS (run only patches whose name contains it),
-# MUTATION_MINUTES (time limit of one check, 30).
+# MUTATION_MINUTES (time limit of one check, 30), MUTATION_PORT (the port
+# of the local test site the checks build and serve, 8643, so that a run
+# never meets the demo or another test run on theirs; a check names it as
+# $MUTATION_PORT).
 set -uo pipefail
 
 cd "$(dirname "$0")/.."
 root=$PWD
 scratch="$root/build/mutations/tree"
 minutes=${MUTATION_MINUTES:-30}
+export MUTATION_PORT=${MUTATION_PORT:-8643}
 filter=${MUTATIONS:-}
 mkdir -p "$scratch"
 
@@ -42,7 +46,10 @@ for patch in tests/mutations/*.patch; do
     survived=$((survived + 1))
     continue
   fi
-  if ! (cd "$scratch" && git apply "$root/$patch") 2>"$scratch/../apply.log"; then
+  # patch(1), not git apply: the scratch copy lies inside this repository,
+  # where git apply would take the repository's root for the patch's and
+  # silently skip every path.
+  if ! patch -p1 -d "$scratch" --batch --forward --silent <"$patch" >"$scratch/../apply.log" 2>&1; then
     echo "SURVIVED $name: the patch no longer applies ($(head -n1 "$scratch/../apply.log"))"
     survived=$((survived + 1))
     continue

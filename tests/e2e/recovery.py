@@ -190,11 +190,14 @@ def check_web_processes_that_all_die_show_the_host_page_until_the_user_acts(sess
         # The last page is shown after its delay and stays until the user acts.
         time.sleep(delays[-1] + 4 * session.patience)
         assert len(root_loads(session)) == 3, f"the application loaded without the user: {program_log(session)}"
+        # Pages that reported before the storm ended them count for nothing here.
+        before = len(ready_reports(session))
         press(session, "Return")
-        assert wait_ready(session, 1), f"the user's Try again did not load the application: {program_log(session)}"
+        assert wait_ready(session, before + 1), \
+            f"the user's Try again did not load the application: {program_log(session)}"
         # That load was the user's: the guard counts afresh, and one more end reloads.
         end_web_process(program)
-        assert wait_ready(session, 2), f"no reload after the user's load: {program_log(session)}"
+        assert wait_ready(session, before + 2), f"no reload after the user's load: {program_log(session)}"
         close_normally(session, program, "after the user's Try again")
     finally:
         finish(program, 0)

@@ -26,16 +26,22 @@ export MUTATION_PORT=${MUTATION_PORT:-8643}
 filter=${MUTATIONS:-}
 mkdir -p "$scratch"
 
+# The tree as it is when the run starts: edits made while it runs change
+# nothing of it.
+base="$root/build/mutations/base"
+mkdir -p "$base"
+rsync -a --delete --exclude=/build --exclude=/.git --exclude=node_modules "$root/" "$base/"
+
 # Content-compared and without the source's times: a file differs from the
 # scratch copy only where a patch left it, and then gets a fresh time, so
 # the scratch build rebuilds exactly what the last patch touched.
 sync_tree() {
-  rsync -rlpD --checksum --delete --exclude=/build --exclude=/.git --exclude=node_modules "$root/" "$scratch/"
+  rsync -rlpD --checksum --delete --exclude=/build --exclude=node_modules "$base/" "$scratch/"
 }
 
 caught=0
 survived=0
-for patch in tests/mutations/*.patch; do
+for patch in "$base"/tests/mutations/*.patch; do
   name=$(basename "$patch" .patch)
   [[ -n "$filter" && "$name" != *"$filter"* ]] && continue
   breaks=$(sed -n 's/^# breaks: //p' "$patch" | head -n1)
@@ -49,8 +55,8 @@ for patch in tests/mutations/*.patch; do
   # patch(1), not git apply: the scratch copy lies inside this repository,
   # where git apply would take the repository's root for the patch's and
   # silently skip every path.
-  if ! patch -p1 -d "$scratch" --batch --forward --silent <"$patch" >"$scratch/../apply.log" 2>&1; then
-    echo "SURVIVED $name: the patch no longer applies ($(head -n1 "$scratch/../apply.log"))"
+  if ! patch -p1 -d "$scratch" --batch --forward --silent <"$patch" >"$root/build/mutations/apply.log" 2>&1; then
+    echo "SURVIVED $name: the patch no longer applies ($(head -n1 "$root/build/mutations/apply.log"))"
     survived=$((survived + 1))
     continue
   fi

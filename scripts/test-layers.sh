@@ -50,7 +50,10 @@ step "build linux-asan" 45 bash -c "cmake --preset linux-asan -DQOVIN_LOCAL_PORT
 step "unit tests, sanitized" 20 ctest --preset linux-asan -j "$jobs"
 step "end to end, sanitized" 30 python3 tests/e2e/e2e.py --binary build/linux-asan/src/qovin-local "${local_site[@]}"
 step "hostile pages, sanitized" 30 python3 tests/e2e/hostile.py --binary build/linux-asan/src/qovin-local "${local_site[@]}"
-step "recovery, sanitized" 20 python3 tests/e2e/recovery.py --binary build/linux-asan/src/qovin-local "${local_site[@]}"
+# The retry schedule's check is a minute and a half of waiting on the page's
+# own timers, where the sanitizers add nothing: it runs on the plain build.
+step "recovery, sanitized" 20 python3 tests/e2e/recovery.py --binary build/linux-asan/src/qovin-local "${local_site[@]}" \
+  --skip retry_waits
 step "thread sanitizer" 45 make --no-print-directory test-tsan JOBS="$jobs"
 step "fuzz targets" 45 bash -c "cmake --preset fuzz && cmake --build --preset fuzz -j $jobs && bash tests/fuzz/run.sh build/fuzz $fuzz_seconds"
 step "windows" 45 make --no-print-directory test-windows JOBS="$jobs"

@@ -623,6 +623,8 @@ def main(checks=CHECKS, description="Smoke checks of the Linux program"):
     parser.add_argument("--binary", required=True)
     parser.add_argument("--port", type=int, required=True)
     parser.add_argument("--only", default="", help="run only the checks whose name contains this text")
+    parser.add_argument("--skip", action="append", default=[],
+                        help="leave out the checks whose name contains this text (may be repeated)")
     parser.add_argument("--drag-source", help="the drag helper (default: tests/qovin-drag-source of the binary's build)")
     args = parser.parse_args()
     session = Session(os.path.abspath(args.binary), args.port)
@@ -631,7 +633,8 @@ def main(checks=CHECKS, description="Smoke checks of the Linux program"):
     passed = failed = 0
     try:
         session.start()
-        for check in (c for c in checks if args.only in c.__name__):
+        for check in (c for c in checks
+                      if args.only in c.__name__ and not any(skip in c.__name__ for skip in args.skip)):
             error = None
             try:
                 session.begin(check.__name__)

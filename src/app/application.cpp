@@ -23,10 +23,11 @@ Application::Application(Platform& platform, std::shared_ptr<const AppContext> c
       context_(std::move(context)),
       contentBase_(bridgeContentBase(*context_->config)),
       windows_(std::make_shared<WindowTable>(platform)),
-      documents_(std::make_shared<DocumentCounts>(contentBase_)),
+      local_(std::make_shared<const LocalSite>(contentBase_)),
+      signals_(std::make_shared<PageLoadSignals>()),
       events_(std::make_shared<EventChannel>(windows_, std::move(names),
                                              std::make_shared<FsScope>(context_->config->allowlist.fsScope),
-                                             documents_)),
+                                             signals_, local_)),
       links_(std::make_shared<LinkOpener>(platform, context_->shellScope.openPattern)) {
   dispatcher_ = std::make_unique<BuiltInDispatcher>(platform_, BuiltInServices{context_, windows_, events_, links_});
   BridgeRoutes routes;
@@ -35,8 +36,8 @@ Application::Application(Platform& platform, std::shared_ptr<const AppContext> c
   // Every document sends the page-load signal first: what the host kept for
   // the window's previous document ends there.
   routes.documentStarted = [events = events_](const std::string& label) { events->documentStarted(label); };
-  receiver_ = std::make_unique<BridgeReceiver>(contentBase_, context_->config->security.remoteAccess, windows_,
-                                               std::move(routes), documents_);
+  receiver_ = std::make_unique<BridgeReceiver>(local_, context_->config->security.remoteAccess, windows_,
+                                               std::move(routes), signals_);
 }
 
 Result<std::unique_ptr<Application>> Application::start(Platform& platform, AppContext context) {

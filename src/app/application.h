@@ -45,7 +45,8 @@ class Application : public WindowListener {
   Url contentBase_;  // the address local pages are judged against
   std::shared_ptr<WindowTable> windows_;
   // The windows' documents, counted by the receiver, read by the channel.
-  std::shared_ptr<DocumentCounts> documents_;
+  std::shared_ptr<const LocalSite> local_;
+  std::shared_ptr<PageLoadSignals> signals_;
   std::shared_ptr<EventChannel> events_;
   std::shared_ptr<LinkOpener> links_;
   std::unique_ptr<BuiltInDispatcher> dispatcher_;

@@ -12,7 +12,7 @@ constexpr const char* kWebviewNotFound = "webview not found: invalid label or it
 
 // Runs one script in one window's page on the main thread, reporting whether
 // it could run.
-Status evaluateIn(WindowTable& table, const std::string& label, const std::string& script) {
+Status evaluateIn(WindowTable& table, const std::string& label, const PageScript& script) {
   NativeWindow* window = table.find(label);
   if (window == nullptr) return Error(kWebviewNotFound);
   return window->evaluateScript(script);
@@ -69,13 +69,15 @@ void EventChannel::documentStarted(const std::string& label) {
 }
 
 Result<bool> EventChannel::changeListeners(const std::string& callerLabel, DocumentNumber document,
-                                           const std::string& script, const std::function<void()>& record) {
+                                           std::string script, const std::function<void()>& record) {
   // The page's store and the host's record change in one main-thread step,
   // so no window event handled on the main thread ever sees them disagree,
   // and a window that ends meanwhile never keeps a record for a closed page.
   return windows_->onMainThread<bool>([&](WindowTable& table) -> Result<bool> {
     if (currentDocument(callerLabel) != document) return false;
-    Status status = evaluateIn(table, callerLabel, script);
+    // The listener store lives in local documents only: one of another site
+    // that has committed but not yet signalled must not get it.
+    Status status = evaluateIn(table, callerLabel, local_->script(std::move(script)));
     if (!status.ok()) return status.error();
     record();
     return true;
@@ -127,7 +129,7 @@ Status EventChannel::deliver(WindowTable& table, Targets targets, const std::opt
                              const std::string& event, const std::string& sourceLabel,
                              const std::string& payloadJson) {
   // Local documents only (see below), also when the view is between two.
-  const std::string script = documents_->onlyInLocalDocument(buildDeliveryScript(
+  const PageScript script = local_->script(buildDeliveryScript(
       names_, json::quoteJsonString(event), json::quoteJsonString(sourceLabel), payloadJson));
   for (const auto& label : table.labels()) {
     bool chosen = false;
@@ -146,10 +148,10 @@ Status EventChannel::deliver(WindowTable& table, Targets targets, const std::opt
     NativeWindow* window = table.find(label);
     if (window == nullptr) return Error(kWebviewNotFound);
     // A table of a document the engine no longer shows listens for nothing.
-    if (targets == Targets::Listening && !documents_->countedDocumentIsShown(*window)) continue;
+    if (targets == Targets::Listening && !signals_->countedDocumentIsShown(*window)) continue;
     // A window that has moved on to another site keeps the host's events to
     // itself: a foreign document could plant records in the page's store.
-    if (!documents_->showsLocalDocument(*window)) continue;
+    if (!local_->isShownIn(*window)) continue;
     Status status = window->evaluateScript(script);
     if (!status.ok()) return status;
   }
@@ -164,7 +166,7 @@ void EventChannel::emitForWindow(const std::string& label, const std::string& ev
 
 void EventChannel::windowDestroyed(const std::string& label) {
   emitForWindow(label, "host://destroyed", "null");
-  const std::string script = buildMetadataRemovalScript(label);
+  const PageScript script = local_->script(buildMetadataRemovalScript(label));
   for (const auto& other : windows_->labels()) {
     if (other != label) (void)evaluateIn(*windows_, other, script);
   }
@@ -186,7 +188,7 @@ void EventChannel::onWindowEvent(const std::string& label, WindowEvent& event) {
           // as long as the engine still shows that page: after its process
           // ended, or once the next document committed, nothing holds it.
           const NativeWindow* window = windows_->find(label);
-          if (e.signal != nullptr && window != nullptr && documents_->countedDocumentIsShown(*window) &&
+          if (e.signal != nullptr && window != nullptr && signals_->countedDocumentIsShown(*window) &&
               hasListener(label, {label, "host://close-requested"})) {
             e.signal->keepOpen();
           }

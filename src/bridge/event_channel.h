@@ -14,7 +14,8 @@
 
 #include "base/result.h"
 #include "base/url.h"
-#include "bridge/document_counts.h"
+#include "bridge/local_site.h"
+#include "bridge/page_load_signals.h"
 #include "bridge/event_scripts.h"
 #include "bridge/fs_scope.h"
 #include "window/window_event.h"
@@ -47,11 +48,12 @@ class ListenerTable {
 // into a document whose address is not local.
 class EventChannel {
  public:
-  // `documents` are the windows' documents as the receiver counts them.
+  // `signals` are the windows' documents as the receiver counts them;
+  // `local` is the only site the channel's scripts may reach.
   EventChannel(std::shared_ptr<WindowTable> windows, EventPageNames names, std::shared_ptr<FsScope> fsScope,
-               std::shared_ptr<const DocumentCounts> documents)
+               std::shared_ptr<const PageLoadSignals> signals, std::shared_ptr<const LocalSite> local)
       : windows_(std::move(windows)), names_(std::move(names)), fsScope_(std::move(fsScope)),
-        documents_(std::move(documents)) {}
+        signals_(std::move(signals)), local_(std::move(local)) {}
 
   [[nodiscard]] const EventPageNames& pageNames() const noexcept { return names_; }
 
@@ -60,7 +62,7 @@ class EventChannel {
   void documentStarted(const std::string& label);
   // Main thread: the window's current document, to pass to listen/unlisten
   // when its call is received.
-  [[nodiscard]] DocumentNumber currentDocument(const std::string& label) const { return documents_->current(label); }
+  [[nodiscard]] DocumentNumber currentDocument(const std::string& label) const { return signals_->current(label); }
 
   // Page operations; run on task-pool threads (or the main thread).
   // `document` is the caller's document when its call arrived: once another
@@ -88,7 +90,7 @@ class EventChannel {
   // Main thread: runs `script` in the caller's page and then `record`, in one
   // main-thread step, unless another document has started there meanwhile
   // (then neither runs and the answer is false).
-  Result<bool> changeListeners(const std::string& callerLabel, DocumentNumber document, const std::string& script,
+  Result<bool> changeListeners(const std::string& callerLabel, DocumentNumber document, std::string script,
                                const std::function<void()>& record);
   void emitForWindow(const std::string& label, const std::string& event, const std::string& payloadJson);
   void windowDestroyed(const std::string& label);
@@ -98,7 +100,8 @@ class EventChannel {
   std::shared_ptr<FsScope> fsScope_;
   mutable std::mutex tablesMutex_;
   std::map<std::string, std::shared_ptr<ListenerTable>> tables_;
-  std::shared_ptr<const DocumentCounts> documents_;  // read on the main thread only
+  std::shared_ptr<const PageLoadSignals> signals_;  // read on the main thread only
+  std::shared_ptr<const LocalSite> local_;
 };
 
 }  // namespace qovin

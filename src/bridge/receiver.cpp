@@ -36,12 +36,11 @@ std::string buildDecodeErrorScript(const std::string& description) {
   return "console.error(" + json::quoteJsonString("JSON error: " + description) + ")";
 }
 
-BridgeReceiver::BridgeReceiver(Url contentBase, std::vector<RemoteAccessRule> remoteAccess,
+BridgeReceiver::BridgeReceiver(std::shared_ptr<const LocalSite> local, std::vector<RemoteAccessRule> remoteAccess,
                                std::shared_ptr<ScriptRunner> runner, BridgeRoutes routes,
-                               std::shared_ptr<DocumentCounts> documents)
-    : contentBase_(std::move(contentBase)), remoteAccess_(std::move(remoteAccess)), runner_(std::move(runner)),
-      routes_(std::move(routes)),
-      documents_(documents ? std::move(documents) : std::make_shared<DocumentCounts>(contentBase_)) {}
+                               std::shared_ptr<PageLoadSignals> signals)
+    : local_(std::move(local)), remoteAccess_(std::move(remoteAccess)), runner_(std::move(runner)),
+      routes_(std::move(routes)), signals_(signals ? std::move(signals) : std::make_shared<PageLoadSignals>()) {}
 
 RemoteAccessList::Verdict BridgeReceiver::judge(const std::string& label, const std::string& address) {
   if (!lastIsParsed_ || address != lastAddress_) {
@@ -49,22 +48,23 @@ RemoteAccessList::Verdict BridgeReceiver::judge(const std::string& label, const 
     lastAddress_ = address;
     lastIsParsed_ = true;
   }
-  return remoteAccess_.judge(contentBase_, label, address, lastParsed_);
+  return remoteAccess_.judge(local_->contentBase(), label, address, lastParsed_);
 }
 
 void BridgeReceiver::receive(NativeWindow& window, const std::string& senderUrl, std::string_view text,
                              std::unique_ptr<MessageReply> reply) {
   auto decoded = decodeInvokePayload(text);
   if (!decoded.ok()) {
-    // No reply: the page's promise stays pending, and the console says why.
-    (void)window.evaluateScript(buildDecodeErrorScript(decoded.error().message));
+    // No reply: the page's promise stays pending, and the posting
+    // document's console says why.
+    (void)window.evaluateScript(PageScript::forDocumentAt(senderUrl, buildDecodeErrorScript(decoded.error().message)));
     return;
   }
   InvokePayload payload = std::move(decoded).value();
 
   // Every page may signal that it loaded, local or not.
   if (payload.cmd == kPageLoadCommand) {
-    if (!documents_->started(window)) return;
+    if (!signals_->started(window)) return;
     if (routes_.documentStarted) routes_.documentStarted(window.label());
     if (auto url = pageLoadUrl(payload.args)) {
       for (const auto& hook : routes_.pageLoadHooks) hook(window.label(), *url);
@@ -72,7 +72,7 @@ void BridgeReceiver::receive(NativeWindow& window, const std::string& senderUrl,
     return;
   }
 
-  PostingDocument posting{std::move(reply), documents_, window.shownDocument().number};
+  PostingDocument posting{senderUrl, window.shownDocument().number, local_, std::move(reply)};
   CommandCall call{window.label(), std::move(payload.cmd), std::move(payload.args),
                    ReplyTarget(runner_, window.label(), payload.callback, payload.error, std::move(posting))};
 

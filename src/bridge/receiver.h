@@ -9,7 +9,8 @@
 
 #include "base/url.h"
 #include "bridge/command_call.h"
-#include "bridge/document_counts.h"
+#include "bridge/local_site.h"
+#include "bridge/page_load_signals.h"
 #include "bridge/origin_check.h"
 #include "window/native_window.h"
 #include "window/window_table.h"
@@ -31,11 +32,12 @@ struct BridgeRoutes {
 // routes the call. Main thread only.
 class BridgeReceiver {
  public:
-  // `documents` is where the page-load signals are counted (shared with
-  // whoever needs to know a window's current document); by default a count
-  // of the receiver's own.
-  BridgeReceiver(Url contentBase, std::vector<RemoteAccessRule> remoteAccess, std::shared_ptr<ScriptRunner> runner,
-                 BridgeRoutes routes, std::shared_ptr<DocumentCounts> documents = nullptr);
+  // `local` is the application's site; `signals` is where the page-load
+  // signals are counted (shared with whoever needs to know a window's current
+  // document); by default a count of the receiver's own.
+  BridgeReceiver(std::shared_ptr<const LocalSite> local, std::vector<RemoteAccessRule> remoteAccess,
+                 std::shared_ptr<ScriptRunner> runner, BridgeRoutes routes,
+                 std::shared_ptr<PageLoadSignals> signals = nullptr);
 
   // `senderUrl` is the address of the document that posted `text`. A call
   // passes the origin check only when both that document and the one the
@@ -51,11 +53,11 @@ class BridgeReceiver {
   // messages, so the last one parsed is kept with its parse.
   RemoteAccessList::Verdict judge(const std::string& label, const std::string& address);
 
-  Url contentBase_;
+  std::shared_ptr<const LocalSite> local_;
   RemoteAccessList remoteAccess_;
   std::shared_ptr<ScriptRunner> runner_;
   BridgeRoutes routes_;
-  std::shared_ptr<DocumentCounts> documents_;
+  std::shared_ptr<PageLoadSignals> signals_;
   std::string lastAddress_;
   std::optional<Url> lastParsed_;
   bool lastIsParsed_ = false;

@@ -23,29 +23,29 @@ void ReplyTarget::reject(const nlohmann::ordered_json& value) && {
 void ReplyTarget::answer(std::uint64_t id, const nlohmann::ordered_json& value) {
   auto runner = std::move(runner_);
   runner_.reset();
-  if (!posting_.counts) {
-    runner->runScript(label_, buildReplyScript(id, value));
-    return;
-  }
+  // To the posting document; to another one only when it is a local
+  // document (where the script finds no callback and warns), and in either
+  // case only in a document of the posting document's origin.
+  const auto mayRunIn = [](const PostingDocument& posting, const NativeWindow& window) {
+    return posting.isShownIn(window) || (posting.local && posting.local->isShownIn(window));
+  };
   if (!posting_.reply) {
-    runner->withWindow(label_, [posting = std::move(posting_), script = buildReplyScript(id, value)](
-                                   NativeWindow& window) {
-      if (posting.isShownIn(window)) {
-        (void)window.evaluateScript(script);
-      } else if (posting.counts->showsLocalDocument(window)) {
-        (void)window.evaluateScript(posting.counts->onlyInLocalDocument(script));
+    runner->withWindow(label_, [posting = std::move(posting_), script = buildReplyScript(id, value),
+                                mayRunIn](NativeWindow& window) mutable {
+      if (mayRunIn(posting, window)) {
+        (void)window.evaluateScript(PageScript::forDocumentAt(posting.address, std::move(script)));
       }
     });
     return;
   }
-  // Written once, as the answer text; the script for a document that has
-  // gone is made from it.
-  runner->withWindow(label_, [posting = std::move(posting_), answer = buildAnswerText(id, value)](
-                                 NativeWindow& window) {
+  // Written once, as the answer text; the script is made from it only when
+  // the engine's reply cannot take it.
+  runner->withWindow(label_, [posting = std::move(posting_), answer = buildAnswerText(id, value),
+                              mayRunIn](NativeWindow& window) {
     if (posting.isShownIn(window) && posting.reply->send(answer) == MessageReply::Delivery::Sent) return;
-    if (!posting.counts->showsLocalDocument(window)) return;
+    if (!mayRunIn(posting, window)) return;
     if (auto script = replyScriptForAnswer(answer)) {
-      (void)window.evaluateScript(posting.counts->onlyInLocalDocument(*script));
+      (void)window.evaluateScript(PageScript::forDocumentAt(posting.address, std::move(*script)));
     }
   });
 }

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "bridge/document_counts.h"
+#include "bridge/local_site.h"
 #include "window/message_reply.h"
 #include "window/window_table.h"
 
@@ -14,16 +14,16 @@ namespace qovin {
 
 // The document that posted a call, and its own way back where the engine
 // offers one. An answer goes to that document while it is still the
-// window's: through the message's own reply, else as a script. One meant
-// for a document that has gone runs as a script in the document shown, as
-// every answer once did (it finds no callback there and warns), but only
-// when that document is local: nothing of the host goes into another site.
-// Without `counts` (a target made outside the receiver) answers are scripts
-// in whatever the window shows.
+// window's: through the message's own reply, else as a script made for the
+// posting document's origin. One meant for a document that has gone runs as
+// a script only when the window shows a local document of that same origin
+// (it finds no callback there and warns): nothing of the host goes into
+// another site, nor a remote page's answer into the application.
 struct PostingDocument {
+  std::string address;                  // the posting document's address, as the engine reported it
+  std::uint64_t shown = 0;              // the window's shownDocument().number when the call arrived
+  std::shared_ptr<const LocalSite> local;
   std::shared_ptr<MessageReply> reply;  // null: answers are scripts
-  std::shared_ptr<const DocumentCounts> counts;
-  std::uint64_t shown = 0;  // the window's shownDocument().number when the call arrived
 
   // Main thread: whether the window still shows the document that posted.
   // The engine's own count decides, not the page-load signals: a document
@@ -39,7 +39,7 @@ struct PostingDocument {
 class ReplyTarget {
  public:
   ReplyTarget(std::shared_ptr<ScriptRunner> runner, std::string label, std::uint64_t callback, std::uint64_t error,
-              PostingDocument posting = {})
+              PostingDocument posting)
       : runner_(std::move(runner)), label_(std::move(label)), callback_(callback), error_(error),
         posting_(std::move(posting)) {}
   ReplyTarget(ReplyTarget&& other) noexcept;

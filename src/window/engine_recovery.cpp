@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/json_writer.h"
+#include "config/product_text.h"
 
 namespace qovin {
 namespace {
@@ -72,11 +73,6 @@ std::chrono::seconds RetrySchedule::failed(Clock::time_point now) noexcept {
   return wait;
 }
 
-bool isApplicationAddress(const Url& contentAddress, std::string_view address) {
-  const auto parsed = Url::parse(address);
-  return parsed && parsed->origin() != "null" && parsed->origin() == contentAddress.origin();
-}
-
 EngineRecovery::Step EngineRecovery::processEnded(Clock::time_point now) {
   retries_.interrupted(now);
   const CrashGuard::Reaction reaction = crashes_.ended(now);
@@ -85,7 +81,7 @@ EngineRecovery::Step EngineRecovery::processEnded(Clock::time_point now) {
 }
 
 HostPage EngineRecovery::loadFailed(std::string_view address, std::string_view detail, Clock::time_point now) {
-  if (!isApplicationAddress(contentAddress_, address)) {
+  if (!isSameOrigin(contentAddress_, address)) {
     // Another site: the way back to the assistant, never a retry of a site
     // the host has no business loading again.
     return HostPage{HostPageReason::OtherSiteUnreachable, std::string(detail)};
@@ -94,11 +90,11 @@ HostPage EngineRecovery::loadFailed(std::string_view address, std::string_view d
 }
 
 void EngineRecovery::navigationStarting(std::string_view address, bool userInitiated) {
-  if (userInitiated && isApplicationAddress(contentAddress_, address)) crashes_.userAsked();
+  if (userInitiated && isSameOrigin(contentAddress_, address)) crashes_.userAsked();
 }
 
 void EngineRecovery::committed(std::string_view address, Clock::time_point now) {
-  if (!isApplicationAddress(contentAddress_, address)) return;
+  if (!isSameOrigin(contentAddress_, address)) return;
   crashes_.applicationCommitted();
   retries_.applicationCommitted(now);
 }
@@ -106,26 +102,26 @@ void EngineRecovery::committed(std::string_view address, Clock::time_point now) 
 HostPageWords hostPageWords(HostPageReason reason) {
   switch (reason) {
     case HostPageReason::Unreachable:
-      return {"QOVIN智能助手 cannot reach the assistant right now.",
+      return {QOVIN_PRODUCT_NAME " cannot reach the assistant right now.",
               "Check the network connection. The assistant loads again by itself as soon as it can be reached.",
               "Try again"};
     case HostPageReason::OtherSiteUnreachable:
       return {"The page the assistant opened could not be loaded.",
               "Go back to the assistant and try again from there.", "Back to the assistant"};
     case HostPageReason::EngineNotStarted:
-      return {"QOVIN智能助手 could not start the assistant's view again.",
+      return {QOVIN_PRODUCT_NAME " could not start the assistant's view again.",
               "Your login is kept. Try again to start it once more.", "Try again"};
     case HostPageReason::EngineEndedRepeatedly:
       break;
   }
-  return {"QOVIN智能助手 stopped showing the assistant: its page ended several times in a row.",
+  return {QOVIN_PRODUCT_NAME " stopped showing the assistant: its page ended several times in a row.",
           "Your login is kept. Try again to load the assistant once more.", "Try again"};
 }
 
 std::string hostPageHtml(const HostPage& hostPage, const Url& contentAddress) {
   const auto [headline, advice, button] = hostPageWords(hostPage.reason);
   std::string page =
-      "<!doctype html><html lang=\"en\"><meta charset=\"utf-8\"><title>QOVIN智能助手</title>"
+      "<!doctype html><html lang=\"en\"><meta charset=\"utf-8\"><title>" QOVIN_PRODUCT_NAME "</title>"
       "<style>body{font:16px/1.5 sans-serif;margin:10vh auto;max-width:36em;padding:0 1em;color:#222}"
       "p.detail{color:#666;font-size:14px}button{font-size:18px;padding:.5em 1.5em;margin-top:1em}"
       "</style>"

@@ -121,11 +121,6 @@ struct HostPage {
 // call and runs no script of the application.
 std::string hostPageHtml(const HostPage& page, const Url& contentAddress);
 
-// Whether `address` is in the application's origin (the content address's
-// scheme, host and port): only the application's own failed loads are
-// retried by the host's page.
-bool isApplicationAddress(const Url& contentAddress, std::string_view address);
-
 // One view's recovery, the same for both engines: the backend reports what
 // its engine did and does what this answers. Times come from the caller, so
 // the rules are tested without waiting.

@@ -13,9 +13,10 @@ class MessageReply {
  public:
   enum class Delivery {
     Sent,
-    // The view has committed another document since the message came, or is
-    // on its way to one: the engine might settle a promise no one holds any
-    // more, so nothing was sent and the answer is the caller's to place.
+    // The view is gone or on its way to another document: the engine might
+    // settle a promise no one holds any more, so nothing was sent and the
+    // answer is the caller's to place. (Whether the view still shows the
+    // posting document at all is the caller's to check first.)
     DocumentGone,
   };
 

@@ -6,6 +6,7 @@
 
 #include "config/app_config.h"
 #include "base/result.h"
+#include "window/page_script.h"
 #include "window/window_types.h"
 
 namespace qovin {
@@ -51,9 +52,9 @@ class NativeWindow {
   // The document the web view has committed and shows.
   [[nodiscard]] virtual ShownDocument shownDocument() const = 0;
 
-  // Runs `script` in the current document; its result is ignored. An error
-  // means the web view is gone.
-  virtual Status evaluateScript(const std::string& script) = 0;
+  // Runs `script` in the current document (where its origin test lets it);
+  // its result is ignored. An error means the web view is gone.
+  virtual Status evaluateScript(const PageScript& script) = 0;
 
   // Destroys the window and its web view without a close request.
   virtual void destroy() = 0;

@@ -29,7 +29,7 @@ std::vector<std::string> WindowTable::labels() const {
   return result;
 }
 
-void WindowTable::runScript(const std::string& label, std::string script) {
+void WindowTable::runScript(const std::string& label, PageScript script) {
   // A failure to run a script in a page is ignored by design: the page
   // is gone or navigating, and nothing is retried.
   withWindow(label, [script = std::move(script)](NativeWindow& window) { (void)window.evaluateScript(script); });

@@ -18,7 +18,7 @@ namespace qovin {
 class ScriptRunner {
  public:
   virtual ~ScriptRunner() = default;
-  virtual void runScript(const std::string& label, std::string script) = 0;
+  virtual void runScript(const std::string& label, PageScript script) = 0;
   // Runs `work` with the window on the main thread, the same way.
   virtual void withWindow(const std::string& label, std::function<void(NativeWindow&)> work) = 0;
 };
@@ -39,7 +39,7 @@ class WindowTable : public ScriptRunner, public std::enable_shared_from_this<Win
   [[nodiscard]] std::vector<std::string> labels() const;
 
   // Any thread.
-  void runScript(const std::string& label, std::string script) override;
+  void runScript(const std::string& label, PageScript script) override;
   void withWindow(const std::string& label, std::function<void(NativeWindow&)> work) override;
 
   // Runs `work` on the main thread and waits for its result. From the main

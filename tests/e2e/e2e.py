@@ -434,7 +434,8 @@ def check_going_back_shows_a_new_document_whose_listeners_decide_the_close(sessi
         assert session.wait_report("b-listening", 30), f"page B never listened: {session.read_reports()}"
         back = session.wait_report("a-listening", 30, lambda r: r.get("visit") == "back")
         restored = [r for r in session.read_reports() if r["kind"] == "restored"]
-        assert back and not restored, f"going back did not load A afresh (restored: {restored})"
+        assert back and not restored and not back.get("restored"), \
+            f"going back did not load A afresh (restored: {restored}, {back})"
         session.wmctrl("-c", "QOVIN")
         released = session.wait_report("released", 10)
         assert released and released["documentId"] == back["documentId"], \

@@ -23,7 +23,8 @@ void BridgeFixture::rebuildReceiver() {
   routes.documentStarted = [this](const std::string& label) { documentStarts_.push_back(label); };
   routes.pageLoadHooks.push_back(
       [this](const std::string& label, const std::string& url) { pageLoads_.emplace_back(label, url); });
-  receiver_ = std::make_unique<BridgeReceiver>(*Url::parse(kBase), remoteAccess_, table_, std::move(routes));
+  receiver_ = std::make_unique<BridgeReceiver>(std::make_shared<const LocalSite>(*Url::parse(kBase)), remoteAccess_,
+                                               table_, std::move(routes));
 }
 
 std::vector<std::string> BridgeFixture::send(const std::string& text) {

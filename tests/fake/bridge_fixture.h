@@ -28,6 +28,11 @@ class BridgeFixture : public ::testing::Test {
   std::vector<std::string> sendFrom(const std::string& senderUrl, const std::string& text);
   // Sends and expects exactly one reply script; returns it read back.
   PageReply sendExpectingReply(const std::string& text);
+  // A call's posting document: the one the window shows now.
+  PostingDocument postedByShownDocument() {
+    return {window_->state().currentUrl, window_->shownDocument().number,
+            std::make_shared<const LocalSite>(*Url::parse(kBase)), nullptr};
+  }
 
   FakePlatform platform_;
   std::shared_ptr<WindowTable> table_;

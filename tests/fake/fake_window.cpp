@@ -29,10 +29,13 @@ Result<std::string> FakeWindow::currentUrl() const {
   return answer(state_.currentUrl);
 }
 
-Status FakeWindow::evaluateScript(const std::string& script) {
+Status FakeWindow::evaluateScript(const PageScript& script) {
   if (Status status = usable(); !status.ok()) return status;
   if (state_.scriptFailure) return Error(*state_.scriptFailure);
-  scripts_.push_back(script);
+  handed_.push_back(script.text());
+  // `location.origin` of the document there, as the engine computes it.
+  const std::optional<Url> shown = Url::parse(state_.currentUrl);
+  if (!script.origin().empty() && shown && shown->origin() == script.origin()) scripts_.emplace_back(script.body());
   return {};
 }
 

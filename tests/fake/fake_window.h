@@ -44,7 +44,10 @@ struct WindowState {
   std::optional<std::string> scriptFailure;
 };
 
-// An in-memory window that records every script run in its page.
+// An in-memory window that records every script that runs in its page. As
+// in the engine, a script runs in the newest document (`currentUrl`, which
+// may be ahead of what the host has heard committed) and only where its
+// origin test lets it.
 class FakeWindow : public NativeWindow {
  public:
   // Made on the main thread, as the backends make their windows.
@@ -53,8 +56,14 @@ class FakeWindow : public NativeWindow {
 
   const std::string& label() const override { return label_; }
   WindowState& state() { return state_; }
+  // What ran in the page (each script's body), in order.
   const std::vector<std::string>& scripts() const { return scripts_; }
-  void clearScripts() { scripts_.clear(); }
+  // Every script handed to the engine, whether it ran or not.
+  const std::vector<std::string>& handedScripts() const { return handed_; }
+  void clearScripts() {
+    scripts_.clear();
+    handed_.clear();
+  }
   // The view commits a new document at `url` (a reload when it is the same
   // address), as the engine does before that document's scripts run.
   void commitDocument(const std::string& url) {
@@ -89,7 +98,7 @@ class FakeWindow : public NativeWindow {
   ShownDocument shownDocument() const override {
     return {state_.document, state_.committedUrl.value_or(state_.currentUrl)};
   }
-  Status evaluateScript(const std::string& script) override;
+  Status evaluateScript(const PageScript& script) override;
   void destroy() override { destroyed_ = true; }
 
  private:
@@ -105,6 +114,7 @@ class FakeWindow : public NativeWindow {
   WindowState state_;
   std::thread::id mainThread_;
   std::vector<std::string> scripts_;
+  std::vector<std::string> handed_;
   bool destroyed_ = false;
 };
 

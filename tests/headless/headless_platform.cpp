@@ -14,9 +14,11 @@ void LineWriter::write(const nlohmann::json& line) {
   out_.flush();
 }
 
-Status HeadlessWindow::evaluateScript(const std::string& script) {
+Status HeadlessWindow::evaluateScript(const PageScript& script) {
   Status status = FakeWindow::evaluateScript(script);
-  if (status.ok()) out_.write({{"window", label()}, {"script", script}});
+  // The page reading these lines is the engine: it gets every script handed
+  // over, and its own origin test decides.
+  if (status.ok()) out_.write({{"window", label()}, {"script", script.text()}});
   return status;
 }
 

@@ -38,7 +38,7 @@ class HeadlessWindow : public fake::FakeWindow {
       : FakeWindow(std::move(label), std::move(state)),
         initializationScripts_(std::move(initializationScripts)),
         out_(out) {}
-  Status evaluateScript(const std::string& script) override;
+  Status evaluateScript(const PageScript& script) override;
   // What the host had this window install into each of its documents.
   const std::vector<std::string>& initializationScripts() const { return initializationScripts_; }
 

@@ -186,23 +186,5 @@ TEST(HostPageTest, ShowsTheReasonAsTextAndLoadsTheApplicationAgain) {
   }
 }
 
-TEST(HostPageTest, OnlyTheApplicationsOwnFailedLoadsAreReplaced) {
-  const Url address = *Url::parse("https://app.example/");
-  const struct {
-    const char* failed;
-    bool application;
-  } cases[] = {
-      {"https://app.example/", true},
-      {"https://app.example/chat?x=1", true},
-      {"https://app.example:443/", true},
-      {"https://app.example:8443/", false},
-      {"http://app.example/", false},
-      {"https://other.example/", false},
-      {"about:blank", false},
-      {"not a url", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(isApplicationAddress(address, c.failed), c.application) << c.failed;
-}
-
 }  // namespace
 }  // namespace qovin

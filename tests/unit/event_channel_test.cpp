@@ -38,11 +38,10 @@ class EventChannelTest : public fake::AppFixture {
                                     R"(,"eventId":)" + std::to_string(id) + "}");
   }
 
-  // The delivery script, made to run only in a document of the app's origin.
+  // The delivery script as it runs in the page.
   std::string delivery(const std::string& event, const std::string& payload) {
-    return R"(if(location.origin==="https://app.example"){)"
-           "(function () { const fn = window['" + app_->eventPageNames().deliveryFunction +
-           "']; fn && fn({event: \"" + event + "\", windowLabel: \"main\", payload: " + payload + "}) })()}";
+    return "(function () { const fn = window['" + app_->eventPageNames().deliveryFunction +
+           "']; fn && fn({event: \"" + event + "\", windowLabel: \"main\", payload: " + payload + "}) })()";
   }
 
   bool closeRequestKeepsOpen() {
@@ -161,21 +160,27 @@ TEST_F(EventChannelTest, NothingIsDeliveredIntoADocumentThatIsNotLocal) {
   // whose scripts may run before its page-load signal arrives; and on the
   // way back from it, the foreign document still shows until the local one
   // commits.
+  // The engine runs a script in its newest document (currentUrl here): one
+  // handed over for a local document that the engine has already left runs
+  // nowhere.
   const struct {
     const char* currentUrl;
     const char* committedUrl;
-    bool delivered;
+    bool handed;
+    bool ran;
   } cases[] = {
-      {"https://evil.example/", "https://evil.example/", false},
-      {"https://app.example/other", "https://evil.example/", false},
-      {"https://evil.example/", "https://app.example/other", true},
-      {"https://app.example/other", "https://app.example/other", true},
+      {"https://evil.example/", "https://evil.example/", false, false},
+      {"https://app.example/other", "https://evil.example/", false, false},
+      {"https://evil.example/", "https://app.example/other", true, false},
+      {"https://app.example/other", "https://app.example/other", true, true},
   };
   for (const auto& c : cases) {
     mainWindow().state().currentUrl = c.currentUrl;
     mainWindow().state().committedUrl = c.committedUrl;
-    EXPECT_EQ(raise(we::Resized{{5, 5}}).size(), c.delivered ? 1u : 0u) << c.currentUrl << " " << c.committedUrl;
-    EXPECT_EQ(raise(we::FileDropped{{"/home/ann/secret.txt"}}).size(), c.delivered ? 1u : 0u) << c.committedUrl;
+    for (WindowEvent event : {WindowEvent(we::Resized{{5, 5}}), WindowEvent(we::FileDropped{{"/home/ann/secret.txt"}})}) {
+      EXPECT_EQ(raise(event).size(), c.ran ? 1u : 0u) << c.currentUrl << " " << c.committedUrl;
+      EXPECT_EQ(mainWindow().handedScripts().size(), c.handed ? 1u : 0u) << c.currentUrl << " " << c.committedUrl;
+    }
   }
   // Nor do events a page emits, to every window or to this one by label;
   // the calling page still gets its answer.
@@ -268,9 +273,9 @@ class EventChannelThreadsTest : public ::testing::Test {
  protected:
   EventChannelThreadsTest()
       : table_(std::make_shared<WindowTable>(platform_)),
-        documents_(std::make_shared<DocumentCounts>(*Url::parse(kBase))),
+        signals_(std::make_shared<PageLoadSignals>()),
         channel_(table_, EventPageNames::draw().value(), std::make_shared<FsScope>(std::vector<std::string>{}),
-                 documents_) {
+                 signals_, std::make_shared<const LocalSite>(*Url::parse(kBase))) {
     openMain();
   }
 
@@ -285,7 +290,7 @@ class EventChannelThreadsTest : public ::testing::Test {
     window_ = window.get();
     EXPECT_TRUE(table_->insert(std::move(window)).ok());
     // Its document has announced itself, as every document does first.
-    documents_->started(*window_);
+    signals_->started(*window_);
   }
 
   bool closeRequestKeepsOpen() {
@@ -308,7 +313,7 @@ class EventChannelThreadsTest : public ::testing::Test {
 
   fake::FakePlatform platform_;
   std::shared_ptr<WindowTable> table_;
-  std::shared_ptr<DocumentCounts> documents_;
+  std::shared_ptr<PageLoadSignals> signals_;
   EventChannel channel_;
   fake::FakeWindow* window_ = nullptr;
 };

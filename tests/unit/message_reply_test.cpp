@@ -129,8 +129,7 @@ TEST_F(MessageReplyTest, AnAnswerForADocumentThatHasGoneIsAScriptInTheNextOne) {
   EXPECT_FALSE(pending->answer);
   EXPECT_TRUE(pending->dropped);
   ASSERT_EQ(mainWindow().scripts().size(), 1u);
-  EXPECT_EQ(mainWindow().scripts()[0], R"(if(location.origin==="https://app.example"){)" +
-                                           buildReplyScriptFromText(21, R"("QOVIN智能助手")") + "}");
+  EXPECT_EQ(mainWindow().scripts()[0], buildReplyScriptFromText(21, R"("QOVIN智能助手")"));
   // The new document's own calls go back through their replies.
   EXPECT_EQ(fresh->answer, R"(31 "Hello, Bo! You've been greeted from C++!")");
 }
@@ -144,9 +143,8 @@ TEST_F(MessageReplyTest, AnAnswerTheEngineCannotPlaceIsAScriptInTheDocumentShown
   EXPECT_EQ(log->sends, 1);
   EXPECT_FALSE(log->answer);
   ASSERT_EQ(mainWindow().scripts().size(), 1u);
-  EXPECT_EQ(mainWindow().scripts()[0], R"(if(location.origin==="https://app.example"){)" +
-                                           buildReplyScriptFromText(41, R"("Hello, Ann! You've been greeted from C++!")") +
-                                           "}");
+  EXPECT_EQ(mainWindow().scripts()[0],
+            buildReplyScriptFromText(41, R"("Hello, Ann! You've been greeted from C++!")"));
 }
 
 TEST_F(MessageReplyTest, AnAnswerForADocumentThatHasGoneIsDroppedWhenTheDocumentShownIsNotLocal) {

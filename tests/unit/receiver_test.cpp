@@ -255,7 +255,7 @@ TEST_F(ReceiverTest, ADomainRuleForAnotherWindowNamesTheWindow) {
 
 TEST_F(ReceiverTest, RepliesFromOtherThreadsRunOnTheMainThreadInOrder) {
   std::vector<ReplyTarget> targets;
-  for (std::uint64_t i = 0; i < 3; ++i) targets.emplace_back(table_, "main", i * 2 + 1, i * 2 + 2);
+  for (std::uint64_t i = 0; i < 3; ++i) targets.emplace_back(table_, "main", i * 2 + 1, i * 2 + 2, postedByShownDocument());
   window().clearScripts();
   std::thread worker([&] {
     for (auto& target : targets) std::move(target).resolve(target.callbackId());
@@ -279,7 +279,7 @@ TEST_F(ReceiverTest, TargetsAnsweredOnManyThreadsWhileTheMainThreadDrainsArriveO
   for (std::uint64_t t = 0; t < kThreads; ++t) {
     for (std::uint64_t i = 0; i < kPerThread; ++i) {
       const std::uint64_t call = t * kPerThread + i;
-      targets[t].emplace_back(table_, "main", 2 * call, 2 * call + 1);
+      targets[t].emplace_back(table_, "main", 2 * call, 2 * call + 1, postedByShownDocument());
     }
   }
   window().clearScripts();
@@ -326,19 +326,19 @@ TEST_F(ReceiverTest, TargetsAnsweredOnManyThreadsWhileTheMainThreadDrainsArriveO
 TEST_F(ReceiverTest, ATargetAnswersOnceAndADroppedOneStillAnswers) {
   window().clearScripts();
   {
-    ReplyTarget target(table_, "main", 1, 2);
+    ReplyTarget target(table_, "main", 1, 2, postedByShownDocument());
     ReplyTarget moved(std::move(target));
     std::move(moved).resolve("first");
     std::move(moved).reject("second");  // already consumed: ignored
   }
-  { ReplyTarget forgotten(table_, "main", 3, 4); }
+  { ReplyTarget forgotten(table_, "main", 3, 4, postedByShownDocument()); }
   ASSERT_EQ(window().scripts().size(), 2u);
   EXPECT_EQ(fake::readReplyScript(window().scripts()[0])->value, "first");
   EXPECT_EQ(fake::readReplyScript(window().scripts()[1])->callbackId, 4u);
 }
 
 TEST_F(ReceiverTest, RepliesForAWindowThatIsGoneAreDropped) {
-  ReplyTarget target(table_, "main", 1, 2);
+  ReplyTarget target(table_, "main", 1, 2, postedByShownDocument());
   auto removed = table_->remove("main");
   std::move(target).resolve("late");
   EXPECT_TRUE(static_cast<fake::FakeWindow&>(*removed).scripts().empty());

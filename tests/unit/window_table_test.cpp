@@ -30,9 +30,10 @@ TEST_F(WindowTableTest, LabelsAreUnique) {
 
 TEST_F(WindowTableTest, ScriptsFromOtherThreadsRunOnTheMainThreadInPostingOrder) {
   std::thread([&] {
-    table_->runScript("main", "one");
-    table_->runScript("main", "two");
-    table_->runScript("gone", "lost");
+    const Url site = *Url::parse(window_->state().currentUrl);
+    table_->runScript("main", PageScript::forSite(site, "one"));
+    table_->runScript("main", PageScript::forSite(site, "two"));
+    table_->runScript("gone", PageScript::forSite(site, "lost"));
   }).join();
   EXPECT_TRUE(window_->scripts().empty());
   platform_.runPending();

@@ -36,8 +36,8 @@ TEST(PageMessageOrigin, AMessageFromAForeignDocumentIsRefusedWhileTheViewShowsAL
   routes.ownCommands = [](CommandCall call) { std::move(call.reply).resolve("greeted"); };
   routes.builtIns = [](std::string, CommandCall call) { std::move(call.reply).reject("no built-ins here"); };
   listener.receiver =
-      std::make_unique<BridgeReceiver>(*Url::parse("https://app.ai-qovin.com/"), std::vector<RemoteAccessRule>{},
-                                       listener.table, std::move(routes));
+      std::make_unique<BridgeReceiver>(std::make_shared<const LocalSite>(*Url::parse("https://app.ai-qovin.com/")),
+                                       std::vector<RemoteAccessRule>{}, listener.table, std::move(routes));
 
   PendingWindow pending;
   pending.entry = test::mainEntry();

@@ -393,7 +393,7 @@ TEST_F(WindowTest, QueriesWithoutAWebView) {
   auto window = open(mainEntry());
   ASSERT_TRUE(window);
   EXPECT_FALSE(window->currentUrl().ok());
-  EXPECT_FALSE(window->evaluateScript("1").ok());
+  EXPECT_FALSE(window->evaluateScript(PageScript::forSite(*Url::parse("https://app.example/"), "1")).ok());
 }
 
 }  // namespace

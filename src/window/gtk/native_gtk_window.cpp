@@ -229,10 +229,10 @@ void NativeGtkWindow::destroy() {
   tearDown(TellCore::Yes);
 }
 
-Status NativeGtkWindow::evaluateScript(const std::string& script) {
+Status NativeGtkWindow::evaluateScript(const PageScript& script) {
   assertMainThread(platform_);
   if (tornDown_) return Error("the web view is gone");
-  webView_->evaluate(script);
+  webView_->evaluate(script.text());
   return {};
 }
 

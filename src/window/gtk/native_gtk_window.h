@@ -55,7 +55,7 @@ class NativeGtkWindow final : public NativeWindow, private WebViewEvents {
 
   Result<std::string> currentUrl() const override;
   ShownDocument shownDocument() const override;
-  Status evaluateScript(const std::string& script) override;
+  Status evaluateScript(const PageScript& script) override;
   void destroy() override;
 
  private:

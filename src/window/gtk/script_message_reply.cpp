@@ -23,7 +23,7 @@ void release(Held held) {
 ScriptMessageReply::ScriptMessageReply(WebKitScriptMessageReply* reply, JSCContext* context,
                                        std::shared_ptr<const ViewDocuments> documents)
     : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))),
-      documents_(std::move(documents)), document_(documents_->committed), mainThread_(std::this_thread::get_id()) {}
+      documents_(std::move(documents)), mainThread_(std::this_thread::get_id()) {}
 
 ScriptMessageReply::~ScriptMessageReply() {
   const Held held{reply_, context_};
@@ -47,7 +47,7 @@ MessageReply::Delivery ScriptMessageReply::send(const std::string& answer) {
   assert(std::this_thread::get_id() == mainThread_);
   if (sent_) return Delivery::Sent;
   sent_ = true;
-  if (documents_->view == nullptr || documents_->navigating || documents_->committed != document_) {
+  if (documents_->view == nullptr || documents_->navigating) {
     return Delivery::DocumentGone;
   }
   // With its length: the engine copies the bytes, so no terminated copy is needed.

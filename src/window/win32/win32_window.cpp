@@ -226,9 +226,9 @@ ShownDocument Win32Window::shownDocument() const {
   return state_->content->shownDocument();
 }
 
-Status Win32Window::evaluateScript(const std::string& script) {
+Status Win32Window::evaluateScript(const PageScript& script) {
   if (!state_->content) return Error("the window has no web view");
-  return state_->content->evaluateScript(script);
+  return state_->content->evaluateScript(script.text());
 }
 
 }  // namespace qovin::win32

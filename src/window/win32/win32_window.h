@@ -91,7 +91,7 @@ class Win32Window final : public NativeWindow {
   Result<Theme> theme() const override;
   Result<std::string> currentUrl() const override;
   ShownDocument shownDocument() const override;
-  Status evaluateScript(const std::string& script) override;
+  Status evaluateScript(const PageScript& script) override;
   void destroy() override;
 
  private:

@@ -23,14 +23,18 @@ class PageScript {
   static PageScript forSite(const Url& site, std::string body);
   // For the document at `address` and others of its origin (the answer to a
   // call goes to the document that posted it, which may be another site the
-  // remote-access rules let in). Nowhere when the address is no such site.
+  // remote-access rules let in). A document whose origin its address does
+  // not tell (about:blank, data:, blob:) gets it only at that very address:
+  // it still learns why its call was refused.
   static PageScript forDocumentAt(std::string_view address, std::string body);
 
   // What the engine runs.
   [[nodiscard]] const std::string& text() const noexcept { return text_; }
-  // The origin (as `location.origin` spells it) of the documents the script
-  // runs in; empty when it runs in none.
+  // Where the script runs: in documents whose `location.origin` is origin(),
+  // or (when that is empty) in a document whose `location.href` is address();
+  // both empty: nowhere.
   [[nodiscard]] const std::string& origin() const noexcept { return origin_; }
+  [[nodiscard]] const std::string& address() const noexcept { return address_; }
   // What runs there, without the test around it.
   [[nodiscard]] std::string_view body() const noexcept {
     return text_.empty() ? std::string_view() : std::string_view(text_).substr(bodyStart_, text_.size() - bodyStart_ - 1);
@@ -38,10 +42,13 @@ class PageScript {
 
  private:
   PageScript() = default;
-  static PageScript guarded(const Url* site, std::string body);
+  // `script` (its origin or address set) with `body` inside
+  // `if(location.<property>===<that value>){…}`.
+  static PageScript guardedAs(PageScript script, std::string_view property, std::string body);
 
   std::string text_;
   std::string origin_;
+  std::string address_;
   std::size_t bodyStart_ = 0;
 };
 

@@ -35,7 +35,9 @@ std::vector<std::string> BridgeFixture::sendFrom(const std::string& senderUrl, c
   window_->clearScripts();
   receiver_->receive(*window_, senderUrl, text);
   platform_.settle();
-  return window_->scripts();
+  // What the receiver handed over: where each may run is the scripts' own
+  // rule (PageScript), shown by the tests of the documents they land in.
+  return window_->handedScripts();
 }
 
 PageReply BridgeFixture::sendExpectingReply(const std::string& text) {

@@ -22,7 +22,7 @@ class BridgeFixture : public ::testing::Test {
   BridgeFixture();
 
   FakeWindow& window() { return *window_; }
-  // Sends `text` as the page, then returns the scripts the page was given.
+  // Sends `text` as the page, then returns the scripts handed to the engine.
   std::vector<std::string> send(const std::string& text);
   // The same, posted by the document at `senderUrl` whatever the window shows.
   std::vector<std::string> sendFrom(const std::string& senderUrl, const std::string& text);

@@ -33,9 +33,12 @@ Status FakeWindow::evaluateScript(const PageScript& script) {
   if (Status status = usable(); !status.ok()) return status;
   if (state_.scriptFailure) return Error(*state_.scriptFailure);
   handed_.push_back(script.text());
-  // `location.origin` of the document there, as the engine computes it.
+  // `location.origin` and `location.href` of the document there, as the
+  // engine computes them.
   const std::optional<Url> shown = Url::parse(state_.currentUrl);
-  if (!script.origin().empty() && shown && shown->origin() == script.origin()) scripts_.emplace_back(script.body());
+  const bool runs = shown && ((!script.origin().empty() && shown->origin() == script.origin()) ||
+                              (!script.address().empty() && shown->href() == script.address()));
+  if (runs) scripts_.emplace_back(script.body());
   return {};
 }
 

@@ -2,16 +2,24 @@
 
 namespace qovin::fake {
 
+namespace {
+
+// Every script the host hands over is made to run only in a document of its
+// origin (or at its address); what is inside that test is read the same way.
+std::optional<std::string> withoutOriginTest(const std::string& script) {
+  static const std::string kGuard = "if(location.";
+  if (script.rfind(kGuard, 0) != 0) return script;
+  const auto open = script.find("\"){");
+  if (open == std::string::npos || script.back() != '}') return std::nullopt;
+  return script.substr(open + 3, script.size() - open - 4);
+}
+
+}  // namespace
+
 std::optional<PageReply> readReplyScript(const std::string& guardedScript) {
-  // A reply for a document that has gone runs only in a local document; the
-  // reply inside that guard is read the same way.
-  static const std::string kGuard = "if(location.origin===";
-  std::string script = guardedScript;
-  if (script.rfind(kGuard, 0) == 0) {
-    const auto open = script.find('{');
-    if (open == std::string::npos || script.back() != '}') return std::nullopt;
-    script = script.substr(open + 1, script.size() - open - 2);
-  }
+  const auto inner = withoutOriginTest(guardedScript);
+  if (!inner) return std::nullopt;
+  const std::string& script = *inner;
   static const std::string kHead = "(function(){var cb=window[\"_";
   static const std::string kCall = "\"];if(cb){cb(";
   static const std::string kTail = ")}else{console.warn(";
@@ -40,7 +48,10 @@ std::optional<PageReply> readReplyScript(const std::string& guardedScript) {
   return reply;
 }
 
-std::optional<std::string> readConsoleError(const std::string& script) {
+std::optional<std::string> readConsoleError(const std::string& guardedScript) {
+  const auto inner = withoutOriginTest(guardedScript);
+  if (!inner) return std::nullopt;
+  const std::string& script = *inner;
   static const std::string kHead = "console.error(";
   if (script.rfind(kHead, 0) != 0 || script.back() != ')') return std::nullopt;
   auto message = nlohmann::json::parse(script.substr(kHead.size(), script.size() - kHead.size() - 1), nullptr, false);

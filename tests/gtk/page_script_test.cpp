@@ -21,10 +21,11 @@ class PageScriptTest : public ::testing::Test {
     if (context_ == nullptr) context_ = jsc_context_new();
   }
 
-  // Runs `script` in a document whose location.origin is `origin`; returns
-  // what the body left in `ran` ("" when it did not run).
-  static std::string runIn(const std::string& origin, const PageScript& script) {
-    const std::string setup = "var location = { origin: " + quoted(origin) + " }; var ran = '';";
+  // Runs `script` in a document whose location has `origin` and `href`;
+  // returns what the body left in `ran` ("" when it did not run).
+  static std::string runIn(const std::string& origin, const std::string& href, const PageScript& script) {
+    const std::string setup =
+        "var location = { origin: " + quoted(origin) + ", href: " + quoted(href) + " }; var ran = '';";
     evaluate(setup);
     evaluate(script.text());
     JSCValue* ran = jsc_context_evaluate(context_, "ran", -1);
@@ -50,39 +51,54 @@ class PageScriptTest : public ::testing::Test {
 
 TEST_F(PageScriptTest, RunsOnlyInDocumentsOfItsOrigin) {
   const Url app = *Url::parse("https://app.example/");
+  const auto body = [] { return std::string("ran = 'yes'"); };
   const struct {
     const char* what;
     PageScript script;
-    const char* documentOrigin;
+    const char* origin;  // of the document it is run against
+    const char* href;
     bool runs;
   } cases[] = {
-      {"the site's own document", PageScript::forSite(app, "ran = 'yes'"), "https://app.example", true},
-      {"another site", PageScript::forSite(app, "ran = 'yes'"), "https://other.example", false},
-      {"another port", PageScript::forSite(app, "ran = 'yes'"), "https://app.example:8443", false},
-      {"an opaque document", PageScript::forSite(app, "ran = 'yes'"), "null", false},
-      {"the posting document's site", PageScript::forDocumentAt("https://remote.example/p?q", "ran = 'yes'"),
-       "https://remote.example", true},
-      {"the application, for a remote poster", PageScript::forDocumentAt("https://remote.example/", "ran = 'yes'"),
-       "https://app.example", false},
-      // Documents whose origin their address does not tell run nothing of the
-      // host's, even where location.origin looks like the application's.
-      {"a blob document", PageScript::forDocumentAt("blob:https://app.example/5e1f", "ran = 'yes'"),
-       "https://app.example", false},
-      {"a data document", PageScript::forDocumentAt("data:text/html,x", "ran = 'yes'"), "null", false},
-      {"about:blank", PageScript::forDocumentAt("about:blank", "ran = 'yes'"), "null", false},
+      {"the site's own document", PageScript::forSite(app, body()), "https://app.example", "https://app.example/c", true},
+      {"another site", PageScript::forSite(app, body()), "https://other.example", "https://other.example/", false},
+      {"another port", PageScript::forSite(app, body()), "https://app.example:8443", "https://app.example:8443/", false},
+      {"an opaque document", PageScript::forSite(app, body()), "null", "about:blank", false},
+      {"the posting document's site", PageScript::forDocumentAt("https://remote.example/p?q", body()),
+       "https://remote.example", "https://remote.example/other", true},
+      {"the application, for a remote poster", PageScript::forDocumentAt("https://remote.example/", body()),
+       "https://app.example", "https://app.example/", false},
+      // A document whose origin its address does not tell gets a script only
+      // at that very address, even where location.origin looks like the
+      // application's.
+      {"a blob document", PageScript::forDocumentAt("blob:https://app.example/5e1f", body()), "https://app.example",
+       "blob:https://app.example/5e1f", true},
+      {"another blob document", PageScript::forDocumentAt("blob:https://app.example/5e1f", body()),
+       "https://app.example", "blob:https://app.example/77aa", false},
+      {"the application, for a blob poster", PageScript::forDocumentAt("blob:https://app.example/5e1f", body()),
+       "https://app.example", "https://app.example/", false},
+      {"about:blank", PageScript::forDocumentAt("about:blank", body()), "null", "about:blank", true},
+      {"the application, for about:blank", PageScript::forDocumentAt("about:blank", body()), "https://app.example",
+       "https://app.example/", false},
+      // A document's address is never empty, nor anything but a URL.
+      {"no address at all", PageScript::forDocumentAt("", body()), "https://app.example", "https://app.example/",
+       false},
+      {"not an address", PageScript::forDocumentAt("not a url", body()), "null", "about:blank", false},
       // The engine spells a host in its ASCII form.
-      {"an international host", PageScript::forSite(*Url::parse("https://bücher.example/"), "ran = 'yes'"),
-       "https://xn--bcher-kva.example", true},
+      {"an international host", PageScript::forSite(*Url::parse("https://bücher.example/"), body()),
+       "https://xn--bcher-kva.example", "https://xn--bcher-kva.example/", true},
       // Braces and quotes in the body's strings do not end the test early.
-      {"a body with braces", PageScript::forSite(app, "ran = '}{\\\"}'"), "https://app.example", true},
+      {"a body with braces", PageScript::forSite(app, "ran = '}{\\\"}'"), "https://app.example", "https://app.example/",
+       true},
       {"a body with braces, elsewhere", PageScript::forSite(app, "ran = '}{\\\"}'; ran = 'leaked'"),
-       "https://other.example", false},
+       "https://other.example", "https://other.example/", false},
   };
   for (const auto& c : cases) {
-    const std::string ran = runIn(c.documentOrigin, c.script);
+    const std::string ran = runIn(c.origin, c.href, c.script);
     EXPECT_EQ(!ran.empty(), c.runs) << c.what << ": " << c.script.text();
-    // The origin the script reports is the one it runs in.
-    if (c.runs) EXPECT_EQ(c.script.origin(), c.documentOrigin) << c.what;
+    // Where the text runs is where the script says it runs.
+    const bool said = (!c.script.origin().empty() && c.script.origin() == c.origin) ||
+                      (!c.script.address().empty() && c.script.address() == c.href);
+    EXPECT_EQ(said, c.runs) << c.what;
   }
 }
 
@@ -90,7 +106,7 @@ TEST_F(PageScriptTest, AnAnswerInsideTheTestStillReachesItsCallback) {
   evaluate("var window = this; var received = null; window['_7'] = function (v) { received = v; };");
   const PageScript answer =
       PageScript::forDocumentAt("https://app.example/chat", buildReplyScript(7, nlohmann::ordered_json{{"a", 1}}));
-  evaluate("var location = { origin: 'https://app.example' };");
+  evaluate("var location = { origin: 'https://app.example', href: 'https://app.example/chat' };");
   evaluate(answer.text());
   JSCValue* received = jsc_context_evaluate(context_, "JSON.stringify(received)", -1);
   char* text = jsc_value_to_string(received);

@@ -13,7 +13,9 @@ namespace {
 class WindowTableTest : public ::testing::Test {
  protected:
   WindowTableTest() : table_(std::make_shared<WindowTable>(platform_)) {
-    auto window = std::make_unique<fake::FakeWindow>("main", fake::WindowState{});
+    fake::WindowState state;
+    state.currentUrl = "https://app.example/";
+    auto window = std::make_unique<fake::FakeWindow>("main", state);
     window_ = window.get();
     EXPECT_TRUE(table_->insert(std::move(window)).ok());
   }
@@ -30,7 +32,7 @@ TEST_F(WindowTableTest, LabelsAreUnique) {
 
 TEST_F(WindowTableTest, ScriptsFromOtherThreadsRunOnTheMainThreadInPostingOrder) {
   std::thread([&] {
-    const Url site = *Url::parse(window_->state().currentUrl);
+    const Url site = *Url::parse("https://app.example/");
     table_->runScript("main", PageScript::forSite(site, "one"));
     table_->runScript("main", PageScript::forSite(site, "two"));
     table_->runScript("gone", PageScript::forSite(site, "lost"));

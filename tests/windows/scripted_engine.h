@@ -43,8 +43,8 @@
 //   each window hearing of it, so their restarts nest.
 // - A page can hang (`hangPage`): scripts are accepted but their
 //   completions wait until it answers again (`pageAnswers`), and the
-//   runtime reports the render process unresponsive at once and again
-//   every `unresponsiveEvery` until then.
+//   runtime reports the render process unresponsive after
+//   `unresponsiveEvery`, and again after each further one, until then.
 // - Creation can fail and then succeed: `environmentResults` and
 //   `controllerResults` answer the next creations in turn, before the
 //   standing `environmentResult` and `controllerResult`.

@@ -184,7 +184,6 @@ void ScriptedEngine::hangPage() {
     ++unresponsiveReports_;
     (void)invokeProcessFailed(kRenderProcessUnresponsive);
   };
-  report();
   completions.repeat(unresponsiveEvery, report);
 }
 

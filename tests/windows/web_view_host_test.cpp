@@ -196,6 +196,35 @@ TEST_F(WebViewHostTest, CurrentUrlScriptsAndResizing) {
   EXPECT_NE(std::find(engine.log.begin(), engine.log.end(), clientBounds()), engine.log.end());
 }
 
+TEST_F(WebViewHostTest, MinimizedTheViewIsHiddenAndKeepsItsBounds) {
+  open(pendingFor("host://localhost/index.html"));
+  struct Step {
+    int show;
+    std::vector<std::string> calls;  // put_Bounds stands for the client size then
+  };
+  const Step steps[] = {
+      {SW_MINIMIZE, {"controller.put_IsVisible(0)"}},
+      {SW_RESTORE, {"controller.put_IsVisible(1)", "bounds"}},
+      {SW_MAXIMIZE, {"bounds"}},
+      {SW_MINIMIZE, {"controller.put_IsVisible(0)"}},
+      {SW_SHOWMAXIMIZED, {"controller.put_IsVisible(1)", "bounds"}},
+  };
+  for (const Step& step : steps) {
+    engine.log.clear();
+    ShowWindow(window->hwnd(), step.show);
+    test::pumpMessages();
+    std::vector<std::string> seen;
+    for (const auto& call : engine.log) {
+      if (call.rfind("controller.put_IsVisible", 0) == 0) seen.push_back(call);
+      if (call.rfind("controller.put_Bounds", 0) == 0 && (seen.empty() || seen.back() != "bounds")) {
+        EXPECT_EQ(call, clientBounds()) << step.show;
+        seen.push_back("bounds");
+      }
+    }
+    EXPECT_EQ(seen, step.calls) << "ShowWindow " << step.show;
+  }
+}
+
 TEST_F(WebViewHostTest, EveryObjectHandedOutIsBackToItsOwnReferenceAfterTheWindowIsGone) {
   PendingWindow pending = pendingFor("host://localhost/index.html");
   pending.entry.theme = Theme::Dark;

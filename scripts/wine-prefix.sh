@@ -24,11 +24,12 @@ wine_prefix_up() {  # BUILD-DIR
   # No window manager runs on the virtual display; Wine would wait up to two
   # seconds for one at every window it shows or hides.
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
-  # No crash debugger: without AeDebug's Debugger value no debugger starts
-  # when a program crashes (Wine's debugging guide), so a crashed test program
-  # ends at once with its status instead of waiting in winedbg, and Auto
-  # keeps any dialog away.
-  wine reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /f >/dev/null 2>&1 || true
+  # No crash debugger: AeDebug's Debugger is the command Wine starts when a
+  # program crashes, and Auto=1 starts it without asking (Wine's debugging
+  # guide). "false" names no program in the prefix, so none starts and the
+  # crashed test program ends at once, where without the value Wine waits
+  # in its own default for good.
+  wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /t REG_SZ /d false /f >/dev/null 2>&1
   wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto /t REG_SZ /d 1 /f >/dev/null 2>&1
   wineserver -w
 }

@@ -344,7 +344,6 @@ void releaseView(WebViewEngine& engine) {
   engine.controller.reset();
   // Navigation identifiers are the old view's; a new view numbers afresh.
   engine.startedNavigations.clear();
-  engine.hostLoadPending = false;
   engine.unresponsive = false;
 }
 

@@ -60,11 +60,6 @@ struct WebViewEngine : std::enable_shared_from_this<WebViewEngine> {
   std::optional<EngineRecovery> recovery;
   std::optional<HostPage> delayedHostPage;
   std::map<std::uint64_t, std::string> startedNavigations;
-  // The host told the engine to load the application and its navigation has
-  // not started yet: the engine calls that start user-initiated too (as it
-  // does every navigation started through the API), and it is never the
-  // user's own "Try again".
-  bool hostLoadPending = false;
   // The engine said the top document's render process stopped answering,
   // and nothing has shown it alive since (a completed script, a message, a
   // finished navigation, a new process).

@@ -39,8 +39,6 @@ void showHostPage(WebViewEngine& engine, const HostPage& page) {
   if (!engine.view || !engine.recovery) return;
   // As a string, so the page is not in the application's origin: no bridge
   // call from it reaches the core, and none of the application's scripts run.
-  // It replaces whatever load of the application the host had asked for.
-  engine.hostLoadPending = false;
   const std::wstring html = toWide(hostPageHtml(page, engine.recovery->contentAddress()));
   (void)engine.view->NavigateToString(html.c_str());
 }
@@ -154,23 +152,15 @@ HRESULT loadApplication(WebViewEngine& engine) {
   if (!engine.view) return E_UNEXPECTED;
   const NavigationTarget target = navigationTargetFor(engine.contentHref);
   const std::wstring address = toWide(target.text);
-  const HRESULT hr = target.isDocumentText ? engine.view->NavigateToString(address.c_str())
-                                           : engine.view->Navigate(address.c_str());
-  if (SUCCEEDED(hr) && !target.isDocumentText) engine.hostLoadPending = true;
-  return hr;
+  return target.isDocumentText ? engine.view->NavigateToString(address.c_str())
+                               : engine.view->Navigate(address.c_str());
 }
 
 void noteNavigationStart(WebViewEngine& engine, std::uint64_t navigationId, std::string uri, bool userInitiated) {
-  if (engine.recovery) {
-    // The engine calls the host's own load of the application user-initiated
-    // too: the first start of the application after the host asked for it is
-    // that load.
-    if (engine.hostLoadPending && isApplicationAddress(engine.recovery->contentAddress(), uri)) {
-      engine.hostLoadPending = false;
-      userInitiated = false;
-    }
-    engine.recovery->navigationStarting(uri, userInitiated);
-  }
+  // The engine calls the host's own loads user-initiated too; the host loads
+  // the application by itself only while the guard is not tripped, where
+  // the user's request changes nothing.
+  if (engine.recovery) engine.recovery->navigationStarting(uri, userInitiated);
   if (engine.startedNavigations.size() >= kMaxStartedNavigations) engine.startedNavigations.clear();
   // A later start under the same identifier (as a redirect may bring) replaces the address.
   engine.startedNavigations[navigationId] = std::move(uri);

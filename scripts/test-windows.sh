@@ -46,40 +46,22 @@ cmake --build --preset windows-tests -j "$jobs"
 cmake --build --preset windows-tests -j "$jobs" --target installer installer-test
 build="$root/build/windows"
 exe="$build/src/window/win32/qovin.exe"
-tests="$build/tests/windows/qovin_windows_tests.exe"
 stub_icu="$build/tests/windows/icu.dll"
 echo "qovin.exe: $(stat -c %s "$exe") bytes"
 
-# A private prefix, made once and reused. Mono and Gecko are not wanted (their
-# installers would ask with a dialog).
-export WINEPREFIX="$build/wine-prefix"
-export WINEARCH=win64
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# A private prefix, made once and reused, on a virtual display of its own
+# (scripts/wine-prefix.sh, which also turns Wine's crash debugger off: a
+# crashed test program ends at once instead of waiting in winedbg).
+source scripts/wine-prefix.sh
 work=$(mktemp -d)
-xvfb_pid=
 cleanup() {
   rm -f "$WINEPREFIX/drive_c/windows/system32/icu.dll"
-  wineserver -k 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  wine_prefix_down
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-display=:$((90 + RANDOM % 500))
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=$display
-for _ in $(seq 50); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
-
 prefix_started=$(date +%s)
-wineboot -i >/dev/null 2>&1
-# Report Windows 10, the oldest system the program supports (icu.dll).
-wine reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d win10 /f >/dev/null 2>&1
-# No window manager runs on the virtual display; Wine would wait up to two
-# seconds for one at every window it shows or hides.
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
-wineserver -w
+wine_prefix_up "$build"
 echo "Wine prefix ready in $(($(date +%s) - prefix_started)) s"
 
 source scripts/check-tally.sh
@@ -87,12 +69,10 @@ source scripts/check-tally.sh
 # 1. The GoogleTest program. Its whole-program tests start the application,
 # which needs icu.dll as every supported Windows has it; the stand-in serves
 # (what qovin.exe does without it is step 3).
+# A program that crashes or hangs is named with the test it had started.
 cp "$stub_icu" "$WINEPREFIX/drive_c/windows/system32/icu.dll"
-set +e
-timeout 600 wine "$tests" --gtest_color=no >"$work/gtest.log" 2>&1
-gtest_status=$?
-set -e
-wineserver -w
+gtest_status=0
+run_windows_gtest "$work/gtest.log" 600 || gtest_status=$?
 rm -f "$WINEPREFIX/drive_c/windows/system32/icu.dll"
 grep -E "^\[( +OK|  FAILED|  PASSED|==========)" "$work/gtest.log" | grep -v "^\[       OK" || true
 grep -E ": Failure$" -A6 "$work/gtest.log" | head -60 || true

@@ -250,7 +250,9 @@ TEST_F(ApplicationTest, TheCloseFollowsTheDocumentShownThroughBackAndForth) {
 // The page holds the close, then the engine's process that held its
 // document ends: the document is gone with everything it listened to, so the
 // user's close while the page comes back (after the browser process, while
-// the new engine starts) ends the program with 0.
+// the new engine starts) ends the program with 0. A render process that only
+// stops answering keeps its document, but a page the engine reports
+// unresponsive no longer holds the close: that close ends it with 0 too.
 class ClosingAfterTheDocumentIsLost : public ApplicationTest,
                                       public ::testing::WithParamInterface<webview2::ProcessFailedKind> {};
 
@@ -272,8 +274,11 @@ TEST_P(ClosingAfterTheDocumentIsLost, EndsTheProgramWithZero) {
   engine.log.clear();
   const bool browser = GetParam() == webview2::kBrowserProcessExited;
   ASSERT_EQ(browser ? engine.raiseBrowserProcessExited() : engine.raiseProcessFailed(GetParam()), S_OK);
-  EXPECT_EQ(engine.log, browser ? std::vector<std::string>{"browser process exited"}
-                                : std::vector<std::string>{"view.Navigate(https://app.ai-qovin.com/)"});
+  const std::vector<std::string> expected =
+      browser                                             ? std::vector<std::string>{"browser process exited"}
+      : GetParam() == webview2::kRenderProcessUnresponsive ? std::vector<std::string>{}
+                                                          : std::vector<std::string>{"view.Navigate(https://app.ai-qovin.com/)"};
+  EXPECT_EQ(engine.log, expected);
   PostMessageW(hwnd, WM_CLOSE, 0, 0);
   EXPECT_EQ(runLoop(), 0);
   EXPECT_FALSE(IsWindow(hwnd));

@@ -2,6 +2,7 @@
 // thread's messages (posted work included), end when the step completes,
 // and fail on a quit message or when the window goes away meanwhile.
 #include <algorithm>
+#include <chrono>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,33 @@ TEST_F(PumpingWaitTest, TheWindowGoingAwayCancels) {
   ASSERT_FALSE(waited.ok());
   EXPECT_EQ(waited.error().describe(), "failed to create the WebView2 controller: the window was destroyed");
   EXPECT_TRUE(std::find(listener.events.begin(), listener.events.end(), "main:destroyed") != listener.events.end());
+}
+
+// A wait nested in another's message can end the window and complete the
+// step in one go (two windows restarting at once): the window comes first,
+// so nothing goes on with a window that is gone.
+TEST_F(PumpingWaitTest, TheWindowGoingAwayCancelsEvenWhenTheStepCompletedWithIt) {
+  bool done = false;
+  platform->postToMainThread([&] {
+    done = true;
+    DestroyWindow(window->hwnd());
+  });
+  Status waited = waitPumping([&] { return done; }, *window->state(), "failed to add an initialization script");
+  ASSERT_FALSE(waited.ok());
+  EXPECT_EQ(waited.error().describe(), "failed to add an initialization script: the window was destroyed");
+}
+
+TEST_F(PumpingWaitTest, ABoundedWaitEndsAfterItsLimitWhileServingMessages) {
+  bool served = false;
+  platform->postToMainThread([&] { served = true; });
+  const auto started = std::chrono::steady_clock::now();
+  Status waited = waitPumping([] { return false; }, *window->state(), "waiting", std::chrono::milliseconds(300));
+  const auto took = std::chrono::steady_clock::now() - started;
+  ASSERT_FALSE(waited.ok());
+  EXPECT_EQ(waited.error().describe(), "waiting: no answer in time");
+  EXPECT_TRUE(served);
+  EXPECT_GE(took, std::chrono::milliseconds(290));
+  EXPECT_LT(took, std::chrono::seconds(3));
 }
 
 }  // namespace

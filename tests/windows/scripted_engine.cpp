@@ -11,6 +11,7 @@ namespace {
 using namespace webview2;
 
 constexpr UINT kMsgRunPosted = WM_APP + 40;
+constexpr UINT_PTR kRepeatTimer = 1;
 constexpr const wchar_t* kPostedWorkClass = L"Scripted engine completions";
 constexpr const wchar_t* kChildClass = L"Scripted engine page window";
 
@@ -54,6 +55,7 @@ PostedWork::PostedWork() {
 }
 
 PostedWork::~PostedWork() {
+  KillTimer(window_, kRepeatTimer);
   SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
   DestroyWindow(window_);
 }
@@ -69,6 +71,16 @@ void PostedWork::clear() {
   dropped.swap(queue_);
 }
 
+void PostedWork::repeat(UINT interval, std::function<void()> work) {
+  repeated_ = std::move(work);
+  SetTimer(window_, kRepeatTimer, interval, nullptr);
+}
+
+void PostedWork::stopRepeating() {
+  KillTimer(window_, kRepeatTimer);
+  repeated_ = nullptr;
+}
+
 void PostedWork::runOne() {
   if (queue_.empty()) return;
   std::function<void()> work = std::move(queue_.front());
@@ -81,12 +93,21 @@ LRESULT CALLBACK PostedWork::procedure(HWND hwnd, UINT message, WPARAM wParam, L
     if (auto* self = reinterpret_cast<PostedWork*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA))) self->runOne();
     return 0;
   }
+  if (message == WM_TIMER && wParam == kRepeatTimer) {
+    auto* self = reinterpret_cast<PostedWork*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (self != nullptr && self->repeated_) {
+      std::function<void()> work = self->repeated_;  // it may stop itself
+      work();
+    }
+    return 0;
+  }
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
 ScriptedEngine::ScriptedEngine() {
   registerClass(kChildClass, childProcedure);
   environment.answers(ICoreWebView2Environment::iid);
+  environment.answers(ICoreWebView2Environment5::iid);
   controller.answers(ICoreWebView2Controller::iid);
   controller.answers(ICoreWebView2Controller2::iid);
   view.answers(ICoreWebView2::iid);
@@ -102,10 +123,29 @@ ScriptedEngine::ScriptedEngine() {
   // After the browser process ended, the host may still take its handlers
   // back and close the controller.
   controller.answersWhileClosed = [this](int slot) { return gone_ && (slot == 16 || slot == 18 || slot == 24); };
+  environment.answersWhileClosed = [](int slot) { return slot == 13; };
   view.answersWhileClosed = [this](int slot) {
     return gone_ && (slot == 8 || slot == 16 || slot == 26 || slot == 35 || slot == 56 || slot == 60);
   };
 
+  process_ = std::make_shared<std::vector<ScriptedEngine*>>(std::vector<ScriptedEngine*>{this});
+  scriptEnvironment();
+  scriptController();
+  scriptView();
+  scriptLeafObjects();
+}
+
+ScriptedEngine::~ScriptedEngine() {
+  completions.stopRepeating();
+  for (ScriptedEngine* each : *process_) {
+    if (each != this) std::erase(*each->process_, this);
+  }
+  for (HWND child : childWindows) {
+    if (IsWindow(child)) DestroyWindow(child);
+  }
+}
+
+void ScriptedEngine::scriptEnvironment() {
   environment.onCall = [this](int slot, void** a) -> HRESULT {
     if (slot == 3) {
       log.push_back("environment.CreateCoreWebView2Controller");
@@ -114,12 +154,17 @@ ScriptedEngine::ScriptedEngine() {
       // The runtime's page window exists before the controller is handed out.
       if (IsWindow(parent)) createChildWindow();
       if (onControllerRequested) onControllerRequested(parent);
+      HRESULT planned = controllerResult;
+      if (!controllerResults.empty()) {
+        planned = controllerResults.front();
+        controllerResults.pop_front();
+      }
       auto held = std::make_shared<ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>>(
           ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::retain(
               static_cast<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler*>(a[1])));
-      completions.post([this, held] {
+      completions.post([this, held, planned] {
         // A parent that is gone (before the call or since) fails the creation.
-        const HRESULT result = !IsWindow(parent) ? HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE) : controllerResult;
+        const HRESULT result = !IsWindow(parent) ? HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE) : planned;
         // A controller that failed takes its page window down with it.
         if (FAILED(result)) {
           for (HWND child : childWindows) {
@@ -138,17 +183,13 @@ ScriptedEngine::ScriptedEngine() {
       if (FAILED(responseResult)) return responseResult;
       return handOut(response, a[4], "");
     }
+    if (slot == 12) {
+      keep(browserExited, a[0], "environment.add_BrowserProcessExited", a[1]);
+      return S_OK;
+    }
+    if (slot == 13) return remove(browserExited, a[0], "environment.remove_BrowserProcessExited");
     return E_NOTIMPL;
   };
-  scriptController();
-  scriptView();
-  scriptLeafObjects();
-}
-
-ScriptedEngine::~ScriptedEngine() {
-  for (HWND child : childWindows) {
-    if (IsWindow(child)) DestroyWindow(child);
-  }
 }
 
 void ScriptedEngine::scriptController() {
@@ -210,7 +251,15 @@ void ScriptedEngine::scriptView() {
         if (FAILED(result)) return result;
         executedScripts.push_back(narrow(a[0]));
         if (a[1] != nullptr) {
-          completeLater<ICoreWebView2ExecuteScriptCompletedHandler>(completions, a[1], S_OK, L"null");
+          if (hung_) {
+            // Accepted, but run only once the page's script lets go.
+            auto held = std::make_shared<ComPtr<ICoreWebView2ExecuteScriptCompletedHandler>>(
+                ComPtr<ICoreWebView2ExecuteScriptCompletedHandler>::retain(
+                    static_cast<ICoreWebView2ExecuteScriptCompletedHandler*>(a[1])));
+            heldScripts_.push_back([held] { (*held)->Invoke(S_OK, L"null"); });
+          } else {
+            completeLater<ICoreWebView2ExecuteScriptCompletedHandler>(completions, a[1], S_OK, L"null");
+          }
         }
         return S_OK;
       }
@@ -272,60 +321,15 @@ EnvironmentFactory ScriptedEngine::factory() {
     CoTaskMemFree(text);
     if (onEnvironmentRequested) onEnvironmentRequested();
     if (FAILED(startResult)) return startResult;
+    HRESULT planned = environmentResult;
+    if (!environmentResults.empty()) {
+      planned = environmentResults.front();
+      environmentResults.pop_front();
+    }
     completeLater<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
-        completions, handler, environmentResult,
-        SUCCEEDED(environmentResult) ? environment.as<ICoreWebView2Environment>() : nullptr);
+        completions, handler, planned, SUCCEEDED(planned) ? environment.as<ICoreWebView2Environment>() : nullptr);
     return S_OK;
   };
-}
-
-HRESULT ScriptedEngine::raiseWindowCloseRequested() {
-  auto* handler = static_cast<ICoreWebView2WindowCloseRequestedEventHandler*>(closeRequest.get());
-  if (handler == nullptr || closed_) return E_UNEXPECTED;
-  return handler->Invoke(view.as<ICoreWebView2>(), nullptr);
-}
-
-HRESULT ScriptedEngine::postWebMessage(const std::optional<std::wstring>& text, const std::wstring& documentUrl) {
-  auto* handler = static_cast<ICoreWebView2WebMessageReceivedEventHandler*>(messages.get());
-  if (handler == nullptr || closed_) return E_UNEXPECTED;
-  FakeCom args("web message args", log);
-  args.answers(ICoreWebView2WebMessageReceivedEventArgs::iid);
-  args.onCall = [&](int slot, void** a) -> HRESULT {
-    switch (slot) {
-      case 3: *out<LPWSTR>(a[0]) = taskString(documentUrl); return S_OK;
-      case 5:
-        *out<LPWSTR>(a[0]) = nullptr;
-        if (!text) return E_INVALIDARG;  // the page posted something other than a string
-        *out<LPWSTR>(a[0]) = taskString(*text);
-        return S_OK;
-      default: return E_NOTIMPL;
-    }
-  };
-  const HRESULT hr = handler->Invoke(view.as<ICoreWebView2>(), args.as<ICoreWebView2WebMessageReceivedEventArgs>());
-  if (args.refs != 1) transientLeaks_.push_back("web message args: " + std::to_string(args.refs) + " references");
-  return hr;
-}
-
-bool ScriptedEngine::navigate(const std::wstring& url) {
-  auto* handler = static_cast<ICoreWebView2NavigationStartingEventHandler*>(navigation.get());
-  bool cancelled = false;
-  const std::uint64_t id = ++lastNavigationId_;
-  if (handler != nullptr) {
-    FakeCom args("navigation args", log);
-    args.answers(ICoreWebView2NavigationStartingEventArgs::iid);
-    args.onCall = [&](int slot, void** a) -> HRESULT {
-      switch (slot) {
-        case 3: *out<LPWSTR>(a[0]) = taskString(url); return S_OK;
-        case 8: cancelled = asInt(a[0]) != 0; return S_OK;
-        case 9: *out<UINT64>(a[0]) = id; return S_OK;
-        default: return E_NOTIMPL;
-      }
-    };
-    (void)handler->Invoke(view.as<ICoreWebView2>(), args.as<ICoreWebView2NavigationStartingEventArgs>());
-    if (args.refs != 1) transientLeaks_.push_back("navigation args: " + std::to_string(args.refs) + " references");
-  }
-  if (!cancelled) source = url;
-  return !cancelled;
 }
 
 HWND ScriptedEngine::createChildWindow(bool withDropTarget) {
@@ -351,9 +355,12 @@ IDropTarget* ScriptedEngine::registeredDropTarget(HWND window) {
 
 std::vector<std::string> ScriptedEngine::leaks() const {
   std::vector<std::string> found = transientLeaks_;
-  if (gone_) {
-    for (const ComPtr<IUnknown>* slot : handlerSlots()) {
-      if (*slot) found.push_back("handler never removed: " + registrationNames_.at(slot));
+  for (const Registrations* slot : handlerSlots()) {
+    // The view's handlers go with the controller's Close while the browser
+    // process lives; the environment's only when removed.
+    if (!gone_ && slot != &browserExited) continue;
+    for (std::size_t i = 0; i < slot->size(); ++i) {
+      found.push_back("handler never removed: " + registrationNames_.at(slot));
     }
   }
   for (const FakeCom* object : objects_) {
@@ -366,26 +373,33 @@ void ScriptedEngine::settle() {
   for (int round = 0; round < 50 && completions.pending() > 0; ++round) pumpMessages();
 }
 
-void ScriptedEngine::keep(ComPtr<IUnknown>& slot, void* handler, const char* what, void* token) {
+void ScriptedEngine::keep(Registrations& slot, void* handler, const char* what, void* token) {
   log.push_back(what);
-  slot = ComPtr<IUnknown>::retain(static_cast<IUnknown*>(handler));
-  tokens_[&slot] = ++lastToken_;
+  slot.entries.emplace_back(++lastToken_, ComPtr<IUnknown>::retain(static_cast<IUnknown*>(handler)));
   registrationNames_[&slot] = what;
   out<EventRegistrationToken>(token)->value = lastToken_;
 }
 
-HRESULT ScriptedEngine::remove(ComPtr<IUnknown>& slot, void* token, const char* what) {
+HRESULT ScriptedEngine::remove(Registrations& slot, void* token, const char* what) {
   // The token arrives by value: an EventRegistrationToken is one 64-bit word.
   const auto value = static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(token));
-  auto known = tokens_.find(&slot);
-  if (!slot || known == tokens_.end() || known->second != value) {
+  auto known = std::find_if(slot.entries.begin(), slot.entries.end(),
+                            [value](const auto& entry) { return entry.first == value; });
+  if (known == slot.entries.end()) {
     log.push_back(std::string(what) + " with an unknown token");
     return E_INVALIDARG;
   }
   log.push_back(what);
-  tokens_.erase(known);
-  slot.reset();
+  // Released after the entry is gone: the handler's end may reach the engine.
+  ComPtr<IUnknown> handler = std::move(known->second);
+  slot.entries.erase(known);
   return S_OK;
+}
+
+std::vector<ComPtr<IUnknown>> Registrations::snapshot() const {
+  std::vector<ComPtr<IUnknown>> handlers;
+  for (const auto& entry : entries) handlers.push_back(entry.second.share());
+  return handlers;
 }
 
 HRESULT ScriptedEngine::handOut(FakeCom& object, void* outArg, const std::string& what) {
@@ -399,11 +413,13 @@ void ScriptedEngine::closeController() {
   // The runtime lets go of the host's handlers and its page windows; a
   // handler the host never removed is named. Nothing it had still to
   // complete arrives any more.
-  for (ComPtr<IUnknown>* slot : handlerSlots()) {
-    if (*slot) transientLeaks_.push_back("handler never removed: " + registrationNames_[slot]);
-    slot->reset();
+  for (Registrations* slot : handlerSlots()) {
+    if (slot == &browserExited) continue;  // the environment's, not the controller's
+    for (std::size_t i = 0; i < slot->size(); ++i) {
+      transientLeaks_.push_back("handler never removed: " + registrationNames_[slot]);
+    }
+    slot->entries.clear();
   }
-  tokens_.clear();
   closed_ = true;
   completions.clear();
   for (HWND child : childWindows) {
@@ -412,11 +428,11 @@ void ScriptedEngine::closeController() {
   childWindows.clear();
 }
 
-std::vector<ComPtr<IUnknown>*> ScriptedEngine::handlerSlots() const {
-  // Closing resets the slots through these; leaks() only reads them.
+std::vector<Registrations*> ScriptedEngine::handlerSlots() const {
+  // Closing clears the slots through these; leaks() only reads them.
   auto* self = const_cast<ScriptedEngine*>(this);
-  return {&self->gotFocus,  &self->lostFocus,    &self->navigation,          &self->messages,
-          &self->resources, &self->closeRequest, &self->navigationCompleted, &self->processFailed};
+  return {&self->gotFocus,     &self->lostFocus,           &self->navigation,    &self->messages,     &self->resources,
+          &self->closeRequest, &self->navigationCompleted, &self->processFailed, &self->browserExited};
 }
 
 EnvironmentFactory inTurn(std::vector<ScriptedEngine*> engines) {

@@ -19,21 +19,35 @@
 // - A controller asked for a window that is gone, or that goes before the
 //   answer, completes with a failure; a controller that fails takes its page
 //   window down with it.
-// - Each event registration gets a token of its own; remove_* must bring
-//   that token, and `leaks()` names every handler never removed.
+// - Each event keeps a list of handlers: a second add_* adds one, each with
+//   a token of its own; an event calls every handler registered when it is
+//   raised; remove_* must bring the registration's token, and `leaks()`
+//   names every handler never removed.
 // - An object whose count reaches zero counts as freed (fake_com.h).
 // - Events can be raised from the message loop (`raiseLater`), so they
 //   arrive inside the host's pumping waits as well.
 // - Each navigation gets an identifier of its own; its end
 //   (`completeNavigation`) and the end of a process (`raiseProcessFailed`)
 //   carry what the runtime's arguments carry, and neither arrives after Close.
-// - Its browser process can end (`raiseBrowserProcessExited`): the page
-//   windows go, nothing still to complete arrives, and every call on its
-//   objects (environment included) answers ERROR_INVALID_STATE but the
-//   removal of a registration and the controller's Close. The host's
-//   handlers stay held until removed with their tokens; `leaks()` names
-//   those never removed. One engine stands for one browser process:
-//   `inTurn` hands the host a new one for each environment it creates.
+// - Its browser process can end at any point, start-up included
+//   (`raiseBrowserProcessExited`): the page windows go, nothing still to
+//   complete arrives, and every call on its objects (environment included)
+//   answers ERROR_INVALID_STATE but the removal of a registration and the
+//   controller's Close. ProcessFailed comes first (when the view has
+//   handlers), the environment's BrowserProcessExited later, from the
+//   message loop (`exitRounds` messages later). The host's handlers stay
+//   held until removed with their tokens; `leaks()` names those never
+//   removed. One engine stands for one browser process: `inTurn` hands the
+//   host a new one for each environment it creates. Engines joined with
+//   `shareBrowserProcess` (two windows of one data folder) end together,
+//   each window hearing of it, so their restarts nest.
+// - A page can hang (`hangPage`): scripts are accepted but their
+//   completions wait until it answers again (`pageAnswers`), and the
+//   runtime reports the render process unresponsive after
+//   `unresponsiveEvery`, and again after each further one, until then.
+// - Creation can fail and then succeed: `environmentResults` and
+//   `controllerResults` answer the next creations in turn, before the
+//   standing `environmentResult` and `controllerResult`.
 // Each call the host makes is written to `log` as "object.Method(arguments)".
 
 #include <windows.h>
@@ -64,6 +78,9 @@ class PostedWork {
 
   void post(std::function<void()> work);
   void clear();
+  // Runs `work` every `interval` from the message loop until stopped.
+  void repeat(UINT interval, std::function<void()> work);
+  void stopRepeating();
   [[nodiscard]] std::size_t pending() const { return queue_.size(); }
 
  private:
@@ -72,6 +89,18 @@ class PostedWork {
 
   HWND window_ = nullptr;
   std::deque<std::function<void()>> queue_;
+  std::function<void()> repeated_;
+};
+
+// The handlers one event has, each with its registration's token.
+struct Registrations {
+  std::vector<std::pair<std::int64_t, webview2::ComPtr<IUnknown>>> entries;
+  [[nodiscard]] IUnknown* get() const { return entries.empty() ? nullptr : entries.front().second.get(); }
+  [[nodiscard]] std::size_t size() const { return entries.size(); }
+  [[nodiscard]] bool empty() const { return entries.empty(); }
+  // Each handler with a reference of its own, so that one removed while the
+  // event runs is still called safely.
+  [[nodiscard]] std::vector<webview2::ComPtr<IUnknown>> snapshot() const;
 };
 
 class ScriptedEngine {
@@ -92,7 +121,9 @@ class ScriptedEngine {
   // back: the back/forward cache is off, so each loads a new document). It
   // raises NavigationStarting; unless the host cancels it, the view's Source
   // becomes `url`, as at the commit. Returns whether it went ahead.
-  bool navigate(const std::wstring& url);
+  // `userInitiated` is what the arguments answer: a user's gesture, and
+  // every navigation the host starts through the API.
+  bool navigate(const std::wstring& url, bool userInitiated = false);
   // The end of the latest navigation `navigate` started, as the engine
   // raises NavigationCompleted for it: `httpStatus` is what the newer
   // arguments (NavigationCompletedEventArgs2) answer, 0 when no HTTP answer
@@ -101,10 +132,18 @@ class ScriptedEngine {
   // Raises ProcessFailed of `kind`, as the runtime does when one of its
   // processes ends or stops answering.
   HRESULT raiseProcessFailed(webview2::ProcessFailedKind kind);
-  // The browser process ends: its objects are dead from here on (see
-  // above), then ProcessFailed of kBrowserProcessExited is raised.
+  // The browser process ends (for every engine sharing it): its objects are
+  // dead from here on (see above), then ProcessFailed of
+  // kBrowserProcessExited is raised, and BrowserProcessExited later.
   HRESULT raiseBrowserProcessExited();
   [[nodiscard]] bool browserProcessGone() const { return gone_; }
+  // Whether BrowserProcessExited has been raised (to whatever handlers).
+  [[nodiscard]] bool browserProcessExitRaised() const { return exitRaised_; }
+  static void shareBrowserProcess(ScriptedEngine& first, ScriptedEngine& second);
+  // The page's script runs without end from now on, until `pageAnswers`.
+  void hangPage();
+  void pageAnswers();
+  [[nodiscard]] int unresponsiveReports() const { return unresponsiveReports_; }
   // A child window of the controller's parent with a drop target of the
   // engine's own, as the runtime creates for the page; `withDropTarget`
   // false leaves it without one (the engine may register `target` later).
@@ -136,6 +175,12 @@ class ScriptedEngine {
   HRESULT startResult = S_OK;
   HRESULT environmentResult = S_OK;
   HRESULT controllerResult = S_OK;
+  std::deque<HRESULT> environmentResults;
+  std::deque<HRESULT> controllerResults;
+  // Message rounds between the end of the browser process and its
+  // BrowserProcessExited.
+  int exitRounds = 1;
+  UINT unresponsiveEvery = 3000;  // ms
   HRESULT responseResult = S_OK;
   std::wstring source = L"https://app.ai-qovin.com/chat";
   // What ExecuteScript answers for a script, and what
@@ -157,9 +202,9 @@ class ScriptedEngine {
   std::vector<HWND> childWindows;
   std::vector<std::string> executedScripts;
   // The handlers the host registered; the engine holds a reference to each
-  // until the controller closes.
-  webview2::ComPtr<IUnknown> gotFocus, lostFocus, navigation, messages, resources, closeRequest, navigationCompleted,
-      processFailed;
+  // until the controller closes (the environment's until removed).
+  Registrations gotFocus, lostFocus, navigation, messages, resources, closeRequest, navigationCompleted,
+      processFailed, browserExited;
 
   // What the engine's own drop target holds during a drag.
   webview2::ComPtr<IDataObject> draggedData;
@@ -170,12 +215,15 @@ class ScriptedEngine {
   void scriptController();
   void scriptView();
   void scriptLeafObjects();
-  void keep(webview2::ComPtr<IUnknown>& slot, void* handler, const char* what, void* token);
-  HRESULT remove(webview2::ComPtr<IUnknown>& slot, void* token, const char* what);
+  void scriptEnvironment();
+  void keep(Registrations& slot, void* handler, const char* what, void* token);
+  HRESULT remove(Registrations& slot, void* token, const char* what);
   HRESULT handOut(FakeCom& object, void* out, const std::string& what);
   void closeController();
+  void loseProcess();
   HRESULT invokeProcessFailed(webview2::ProcessFailedKind kind);
-  std::vector<webview2::ComPtr<IUnknown>*> handlerSlots() const;
+  void raiseExitLater(int rounds);
+  std::vector<Registrations*> handlerSlots() const;
 
   // The objects handed to the test's checks, with their own reference.
   std::vector<const FakeCom*> objects_;
@@ -186,10 +234,15 @@ class ScriptedEngine {
   // The browser process ended (closed_ holds too).
   bool gone_ = false;
   std::int64_t lastToken_ = 0;
+  bool exitRaised_ = false;
+  bool hung_ = false;
+  int unresponsiveReports_ = 0;
+  // Completions of scripts the hung page has not run yet.
+  std::vector<std::function<void()>> heldScripts_;
+  // The engines whose browser process this one's is (itself included).
+  std::shared_ptr<std::vector<ScriptedEngine*>> process_;
   // Each navigation `navigate` starts gets an identifier of its own.
   std::uint64_t lastNavigationId_ = 0;
-  // The token of each handler slot's registration, by slot.
-  std::map<const void*, std::int64_t> tokens_;
   std::map<const void*, std::string> registrationNames_;
 };
 

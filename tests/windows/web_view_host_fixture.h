@@ -23,8 +23,8 @@ T* out(void* arg) {
 inline int asInt(void* arg) { return static_cast<int>(reinterpret_cast<std::intptr_t>(arg)); }
 
 template <typename Interface>
-Interface* handlerAs(const webview2::ComPtr<IUnknown>& handler) {
-  return static_cast<Interface*>(handler.get());
+Interface* handlerAs(const Registrations& handlers) {
+  return static_cast<Interface*>(handlers.get());
 }
 
 class WebViewHostTest : public testing::Test {

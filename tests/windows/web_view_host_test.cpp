@@ -32,8 +32,10 @@ TEST_F(WebViewHostTest, ConfiguresTheViewInTheDocumentedOrder) {
   open(pendingFor("host://localhost/index.html"));
   const std::vector<std::string> expected{
       "loader.createEnvironment",
+      "environment.add_BrowserProcessExited",
       "environment.CreateCoreWebView2Controller",
       "controller.get_CoreWebView2",
+      "view.add_ProcessFailed",
       "view.add_WindowCloseRequested",
       "view.get_Settings",
       "settings.put_IsStatusBarEnabled(0)",
@@ -46,7 +48,6 @@ TEST_F(WebViewHostTest, ConfiguresTheViewInTheDocumentedOrder) {
       "view.AddScriptToExecuteOnDocumentCreated(window.second = 2;)",
       "view.add_WebMessageReceived",
       "view.add_NavigationStarting",
-      "view.add_ProcessFailed",
       "view.add_NavigationCompleted",
       "view.AddWebResourceRequestedFilter(https://host.* 0)",
       "environment.CreateWebResourceResponse(404 Not Found | Access-Control-Allow-Origin: https://app.ai-qovin.com)",
@@ -91,7 +92,7 @@ TEST_F(WebViewHostTest, ForcedThemeAndTransparency) {
   version.dwOSVersionInfoSize = sizeof(version);
   ASSERT_EQ(getVersion(&version), 0);
   if (version.dwMajorVersion == 6 && version.dwMinorVersion == 1) expected.erase(expected.begin() + 2);
-  const std::vector<std::string> head(engine.log.begin() + 3, engine.log.begin() + 3 + expected.size());
+  const std::vector<std::string> head(engine.log.begin() + 5, engine.log.begin() + 5 + expected.size());
   EXPECT_EQ(head, expected);
 }
 
@@ -167,9 +168,9 @@ TEST_F(WebViewHostTest, ThePagesCloseRequestDestroysTheWindowWithoutACloseEvent)
   // Every handler is given back, with its own token, before the close.
   EXPECT_EQ(engine.log, (std::vector<std::string>{"controller.remove_LostFocus", "controller.remove_GotFocus",
                                                   "view.remove_WebResourceRequested", "view.remove_NavigationCompleted",
-                                                  "view.remove_ProcessFailed", "view.remove_NavigationStarting",
-                                                  "view.remove_WebMessageReceived", "view.remove_WindowCloseRequested",
-                                                  "controller.Close"}));
+                                                  "view.remove_NavigationStarting", "view.remove_WebMessageReceived",
+                                                  "view.remove_WindowCloseRequested", "view.remove_ProcessFailed",
+                                                  "controller.Close", "environment.remove_BrowserProcessExited"}));
 }
 
 TEST_F(WebViewHostTest, FocusNotificationsBecomeFocusedEvents) {
@@ -193,6 +194,35 @@ TEST_F(WebViewHostTest, CurrentUrlScriptsAndResizing) {
   engine.log.clear();
   SetWindowPos(window->hwnd(), nullptr, 0, 0, 700, 560, SWP_NOMOVE | SWP_NOZORDER);
   EXPECT_NE(std::find(engine.log.begin(), engine.log.end(), clientBounds()), engine.log.end());
+}
+
+TEST_F(WebViewHostTest, MinimizedTheViewIsHiddenAndKeepsItsBounds) {
+  open(pendingFor("host://localhost/index.html"));
+  struct Step {
+    int show;
+    std::vector<std::string> calls;  // put_Bounds stands for the client size then
+  };
+  const Step steps[] = {
+      {SW_MINIMIZE, {"controller.put_IsVisible(0)"}},
+      {SW_RESTORE, {"controller.put_IsVisible(1)", "bounds"}},
+      {SW_MAXIMIZE, {"bounds"}},
+      {SW_MINIMIZE, {"controller.put_IsVisible(0)"}},
+      {SW_SHOWMAXIMIZED, {"controller.put_IsVisible(1)", "bounds"}},
+  };
+  for (const Step& step : steps) {
+    engine.log.clear();
+    ShowWindow(window->hwnd(), step.show);
+    test::pumpMessages();
+    std::vector<std::string> seen;
+    for (const auto& call : engine.log) {
+      if (call.rfind("controller.put_IsVisible", 0) == 0) seen.push_back(call);
+      if (call.rfind("controller.put_Bounds", 0) == 0 && (seen.empty() || seen.back() != "bounds")) {
+        EXPECT_EQ(call, clientBounds()) << step.show;
+        seen.push_back("bounds");
+      }
+    }
+    EXPECT_EQ(seen, step.calls) << "ShowWindow " << step.show;
+  }
 }
 
 TEST_F(WebViewHostTest, EveryObjectHandedOutIsBackToItsOwnReferenceAfterTheWindowIsGone) {

@@ -1,12 +1,16 @@
 // The page comes back on the scripted engine: each process failure kind gets
-// its reaction, a loop of ends gets the host's page, and a failed top-level
-// load of the application gets the host's page with the reason and a retry
-// that waits longer each time, until the application loads again. After the
+// its reaction (an unresponsive page none), a loop of ends gets the host's
+// page until the user's own "Try again" brings the application back, and a
+// failed top-level load gets the host's page with the reason (the
+// application's with a retry that waits longer each time). After the
 // browser process ends, a new engine set up as the first starts in the same
 // window; a loop of such ends, or a new engine that cannot start, gets the
 // host's words drawn by the window with "Try again".
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <functional>
+#include <thread>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -46,6 +50,15 @@ class WebViewRecoveryTest : public WebViewHostTest {
   }
 
   std::uint64_t documentNumber() const { return window->shownDocument().number; }
+
+  // Runs the thread's messages for `span`.
+  static void pumpFor(std::chrono::milliseconds span) {
+    const auto end = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < end) {
+      test::pumpMessages();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
 };
 
 TEST_F(WebViewRecoveryTest, EachProcessFailureKindGetsItsReaction) {
@@ -57,10 +70,11 @@ TEST_F(WebViewRecoveryTest, EachProcessFailureKindGetsItsReaction) {
   // The top document's render process: its document is gone, the content
   // address loads again. The browser process: the document is gone, and the
   // view with it (a new engine starts once the notification has returned:
-  // BrowserProcessEndTest). Anything the runtime starts again itself, with
-  // the top document still there: nothing.
+  // BrowserProcessEndTest). A render process that stops answering, and
+  // anything the runtime starts again itself, with the top document still
+  // there: nothing.
   const Case cases[] = {
-      {kRenderProcessExited, true, true},          {kRenderProcessUnresponsive, true, true},
+      {kRenderProcessExited, true, true},          {kRenderProcessUnresponsive, false, false},
       {kFrameRenderProcessExited, false, false},   {kUtilityProcessExited, false, false},
       {kSandboxHelperProcessExited, false, false}, {kGpuProcessExited, false, false},
       {kPpapiPluginProcessExited, false, false},   {kPpapiBrokerProcessExited, false, false},
@@ -77,30 +91,75 @@ TEST_F(WebViewRecoveryTest, EachProcessFailureKindGetsItsReaction) {
   }
 }
 
-TEST_F(WebViewRecoveryTest, TheThirdEndWithinAMinuteShowsTheHostPageAndReArmsTheGuard) {
-  engine.log.clear();
-  for (int end = 0; end < CrashGuard::kLimit; ++end) ASSERT_EQ(engine.raiseProcessFailed(kRenderProcessExited), S_OK);
+TEST_F(WebViewRecoveryTest, AfterALoopOfEndsOnlyTheUsersOwnTryAgainBringsTheApplicationBack) {
   const std::string reload = std::string("view.Navigate(") + kApplication + ")";
-  EXPECT_EQ(std::count(engine.log.begin(), engine.log.end(), reload), CrashGuard::kLimit - 1);
-  const auto pages = hostPages();
-  ASSERT_EQ(pages.size(), 1u) << ::testing::PrintToString(engine.log);
-  EXPECT_NE(pages[0].find("stopped showing the assistant"), std::string::npos) << pages[0];
-  EXPECT_NE(pages[0].find("var address=\"https://app.ai-qovin.com/\""), std::string::npos) << pages[0];
-  // No retry by itself: only the user's "Try again".
-  EXPECT_EQ(pages[0].find("setTimeout"), std::string::npos) << pages[0];
-  // The count starts afresh.
-  engine.log.clear();
-  ASSERT_EQ(engine.raiseProcessFailed(kRenderProcessExited), S_OK);
-  EXPECT_EQ(engine.log, std::vector<std::string>{reload});
+  const std::wstring application = L"https://app.ai-qovin.com/";
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    int reloads;    // view.Navigate of the application right after
+    int pagesNow;   // host pages right after
+    int pagesLate;  // host pages after the host page's delay
+  };
+  const auto end = [&] { ASSERT_EQ(engine.raiseProcessFailed(kRenderProcessExited), S_OK); };
+  const auto userClicks = [&] { ASSERT_TRUE(engine.navigate(application, true)); };
+  const auto commits = [&] { ASSERT_EQ(engine.completeNavigation(true, kWebErrorUnknown, 200), S_OK); };
+  const Step steps[] = {
+      {"first end", end, 1, 0, 0},
+      {"second end", end, 1, 0, 0},
+      {"third end within a minute", end, 0, 1, 1},
+      // The host page's own process ends (every web process dying): the
+      // host page again, after a delay, never the application.
+      {"host page's process ends", end, 0, 0, 1},
+      // The host's own load is reported user-initiated by the runtime; only
+      // the user's click on the host page counts, and only once it commits.
+      {"the user's click, then an end before its commit", [&] { userClicks(); end(); }, 0, 0, 1},
+      {"the user's click commits", [&] { userClicks(); commits(); }, 0, 0, 0},
+      {"an end after that", end, 1, 0, 0},
+  };
+  for (const Step& step : steps) {
+    engine.log.clear();
+    step.act();
+    EXPECT_EQ(std::count(engine.log.begin(), engine.log.end(), reload), step.reloads) << step.what;
+    EXPECT_EQ(hostPages().size(), static_cast<std::size_t>(step.pagesNow)) << step.what;
+    if (step.pagesLate > step.pagesNow) pumpFor(std::chrono::milliseconds(2300));
+    EXPECT_EQ(hostPages().size(), static_cast<std::size_t>(step.pagesLate)) << step.what;
+    EXPECT_EQ(std::count(engine.log.begin(), engine.log.end(), reload), step.reloads) << step.what;
+    for (const auto& page : hostPages()) {
+      EXPECT_NE(page.find("stopped showing the assistant"), std::string::npos) << page;
+      EXPECT_NE(page.find("var address=\"https://app.ai-qovin.com/\""), std::string::npos) << page;
+      // No retry by itself: only the user's "Try again".
+      EXPECT_EQ(page.find("setTimeout"), std::string::npos) << page;
+    }
+  }
 }
 
-TEST_F(WebViewRecoveryTest, OnlyAFailedLoadOfTheApplicationTheServerNeverAnsweredShowsTheHostPage) {
+TEST_F(WebViewRecoveryTest, AnUnresponsivePageRepeatedlyReportedKeepsItsDocument) {
+  // The runtime repeats the report every few seconds while a long script
+  // runs; here every 20 ms for half a second.
+  engine.unresponsiveEvery = 20;
+  const std::uint64_t before = documentNumber();
+  engine.log.clear();
+  engine.hangPage();
+  pumpFor(std::chrono::milliseconds(500));
+  EXPECT_GE(engine.unresponsiveReports(), 10);
+  engine.pageAnswers();
+  engine.settle();
+  EXPECT_EQ(engine.log, std::vector<std::string>{});
+  EXPECT_EQ(documentNumber(), before);
+  // The same page, still counted as alive: a real end is the first end.
+  ASSERT_EQ(engine.raiseProcessFailed(kRenderProcessExited), S_OK);
+  EXPECT_EQ(engine.log, std::vector<std::string>{std::string("view.Navigate(") + kApplication + ")"});
+}
+
+TEST_F(WebViewRecoveryTest, OnlyAFailedTopLevelLoadTheServerNeverAnsweredShowsTheHostPage) {
   struct Case {
     const wchar_t* url;
     bool success;
     WebErrorStatus status;
     std::optional<int> httpStatus;  // nothing: an older runtime's arguments
     const char* reason;             // nothing expected when null
+    bool application = true;        // the page of an application's load
   };
   const Case cases[] = {
       {L"https://app.ai-qovin.com/chat", false, kWebErrorHostNameNotResolved, 0, "server name could not be found"},
@@ -114,8 +173,12 @@ TEST_F(WebViewRecoveryTest, OnlyAFailedLoadOfTheApplicationTheServerNeverAnswere
       {L"https://app.ai-qovin.com/", false, kWebErrorUnknown, 404, nullptr},
       {L"https://app.ai-qovin.com/", false, kWebErrorConnectionAborted, 200, nullptr},
       {L"https://app.ai-qovin.com/", false, kWebErrorValidAuthenticationCredentialsRequired, std::nullopt, nullptr},
-      // Another site's failure is the engine's to show.
-      {L"https://elsewhere.example/", false, kWebErrorHostNameNotResolved, 0, nullptr},
+      // Another site's failure: the way back to the assistant, no retry.
+      {L"https://elsewhere.example/sign-in", false, kWebErrorHostNameNotResolved, 0, "server name could not be found",
+       false},
+      {L"https://elsewhere.example/", false, kWebErrorOperationCanceled, 0, nullptr},
+      // The host's own page never replaces itself.
+      {L"about:blank", false, kWebErrorUnknown, 0, nullptr},
       {L"https://app.ai-qovin.com/", true, kWebErrorUnknown, 200, nullptr},
   };
   for (const Case& c : cases) {
@@ -128,13 +191,16 @@ TEST_F(WebViewRecoveryTest, OnlyAFailedLoadOfTheApplicationTheServerNeverAnswere
       continue;
     }
     ASSERT_EQ(pages.size(), 1u) << "status " << c.status;
-    EXPECT_NE(pages[0].find("cannot reach the assistant"), std::string::npos) << pages[0];
+    EXPECT_NE(pages[0].find(c.application ? "cannot reach the assistant" : "could not be loaded"), std::string::npos)
+        << pages[0];
+    EXPECT_NE(pages[0].find(c.application ? ">Try again<" : ">Back to the assistant<"), std::string::npos) << pages[0];
+    EXPECT_EQ(pages[0].find("setTimeout") != std::string::npos, c.application) << pages[0];
     EXPECT_NE(pages[0].find(c.reason), std::string::npos) << pages[0];
     EXPECT_NE(pages[0].find("var address=\"https://app.ai-qovin.com/\""), std::string::npos) << pages[0];
   }
 }
 
-TEST_F(WebViewRecoveryTest, RetriesWaitLongerEachTimeUntilTheApplicationLoadsAgain) {
+TEST_F(WebViewRecoveryTest, RetriesWaitLongerEachTimeAlsoAcrossAShortLivedLoadOfTheApplication) {
   // The wait each failure's page shows, or the step that comes between.
   struct Step {
     const wchar_t* url;
@@ -146,8 +212,11 @@ TEST_F(WebViewRecoveryTest, RetriesWaitLongerEachTimeUntilTheApplicationLoadsAga
       {L"https://app.ai-qovin.com/", false, "setTimeout(retry,4000)"},
       {L"https://elsewhere.example/", true, nullptr},  // another site's load resets nothing
       {L"https://app.ai-qovin.com/", false, "setTimeout(retry,8000)"},
+      // The root page commits (from a cache, a CDN) and the next load fails
+      // at once: the application did not stay up, so the waits go on growing
+      // (they start over only after it stays up: the core's unit tests).
       {L"https://app.ai-qovin.com/", true, nullptr},
-      {L"https://app.ai-qovin.com/", false, "setTimeout(retry,2000)"},
+      {L"https://app.ai-qovin.com/login", false, "setTimeout(retry,16000)"},
   };
   for (const Step& step : steps) {
     ASSERT_TRUE(engine.navigate(step.url));
@@ -271,13 +340,17 @@ TEST_F(BrowserProcessEndTest, EndsInALoopShowTheHostsWordsUntilTheUserTriesAgain
   SetFocus(window->hwnd());
   EXPECT_EQ(GetFocus(), tryAgainButton());
 
-  // Only the user starts it again. The count starts afresh and that start
-  // is not in it: two more ends start two more engines.
+  // Only the user starts it again. Once the application that start brings
+  // commits, the count starts afresh (the runtime calls the host's own load
+  // user-initiated, which changes nothing): two more ends start two more
+  // engines.
   SendMessageW(tryAgainButton(), BM_CLICK, 0, 0);
   runQueue();
   EXPECT_TRUE(loaded(later[2]));
   EXPECT_EQ(tryAgainButton(), nullptr);
   EXPECT_EQ(nativePageText(), "");
+  ASSERT_TRUE(later[2].navigate(L"https://app.ai-qovin.com/", true));
+  ASSERT_EQ(later[2].completeNavigation(true, kWebErrorUnknown, 200), S_OK);
   for (test::ScriptedEngine* ending : {&later[2], &later[3]}) {
     ASSERT_EQ(ending->raiseBrowserProcessExited(), S_OK);
     runQueue();
@@ -288,7 +361,9 @@ TEST_F(BrowserProcessEndTest, EndsInALoopShowTheHostsWordsUntilTheUserTriesAgain
 }
 
 TEST_F(BrowserProcessEndTest, ANewEngineThatCannotStartLeavesTheWindowWithTheReasonAndTryAgain) {
-  // Each attempt fails at another step; "Try again" makes the next one.
+  // Each attempt fails at another step, for good (no new environment would
+  // do better: the loader's refusal, ERROR_INVALID_STATE, a refused script);
+  // "Try again" makes the next one.
   struct Case {
     const char* step;
     void (*fail)(test::ScriptedEngine&);
@@ -297,14 +372,15 @@ TEST_F(BrowserProcessEndTest, ANewEngineThatCannotStartLeavesTheWindowWithTheRea
   const Case cases[] = {
       {"loader", [](test::ScriptedEngine& e) { e.startResult = E_FAIL; },
        "failed to create the WebView2 environment: "},
-      {"environment", [](test::ScriptedEngine& e) { e.environmentResult = E_ACCESSDENIED; },
+      {"environment", [](test::ScriptedEngine& e) { e.environmentResult = HRESULT_FROM_WIN32(ERROR_INVALID_STATE); },
        "failed to create the WebView2 environment: "},
-      {"controller", [](test::ScriptedEngine& e) { e.controllerResult = E_ABORT; },
+      {"controller", [](test::ScriptedEngine& e) { e.controllerResult = HRESULT_FROM_WIN32(ERROR_INVALID_STATE); },
        "failed to create the WebView2 controller: "},
       {"scripts", [](test::ScriptedEngine& e) { e.addScriptCompletion = E_OUTOFMEMORY; },
        "failed to add an initialization script: "},
   };
-  const HRESULT codes[] = {E_FAIL, E_ACCESSDENIED, E_ABORT, E_OUTOFMEMORY};
+  const HRESULT codes[] = {E_FAIL, HRESULT_FROM_WIN32(ERROR_INVALID_STATE), HRESULT_FROM_WIN32(ERROR_INVALID_STATE),
+                           E_OUTOFMEMORY};
   ASSERT_EQ(engine.raiseBrowserProcessExited(), S_OK);
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];

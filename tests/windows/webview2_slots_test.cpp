@@ -62,6 +62,9 @@ TEST(WebView2Slots, EveryCalledMethodSitsAtItsPublishedSlot) {
       QOVIN_SLOT(ICoreWebView2, 2, Release()),
       QOVIN_SLOT(ICoreWebView2Environment, 3, CreateCoreWebView2Controller(nullptr, nullptr)),
       QOVIN_SLOT(ICoreWebView2Environment, 4, CreateWebResourceResponse(nullptr, 404, nullptr, nullptr, nullptr)),
+      QOVIN_SLOT(ICoreWebView2Environment5, 4, CreateWebResourceResponse(nullptr, 404, nullptr, nullptr, nullptr)),
+      QOVIN_SLOT(ICoreWebView2Environment5, 12, add_BrowserProcessExited(nullptr, nullptr)),
+      QOVIN_SLOT(ICoreWebView2Environment5, 13, remove_BrowserProcessExited(EventRegistrationToken{1})),
       QOVIN_SLOT(ICoreWebView2Controller, 3, get_IsVisible(nullptr)),
       QOVIN_SLOT(ICoreWebView2Controller, 4, put_IsVisible(TRUE)),
       QOVIN_SLOT(ICoreWebView2Controller, 5, get_Bounds(nullptr)),
@@ -107,6 +110,7 @@ TEST(WebView2Slots, EveryCalledMethodSitsAtItsPublishedSlot) {
       QOVIN_SLOT(ICoreWebView2WebMessageReceivedEventArgs, 3, get_Source(nullptr)),
       QOVIN_SLOT(ICoreWebView2WebMessageReceivedEventArgs, 5, TryGetWebMessageAsString(nullptr)),
       QOVIN_SLOT(ICoreWebView2NavigationStartingEventArgs, 3, get_Uri(nullptr)),
+      QOVIN_SLOT(ICoreWebView2NavigationStartingEventArgs, 4, get_IsUserInitiated(nullptr)),
       QOVIN_SLOT(ICoreWebView2NavigationStartingEventArgs, 8, put_Cancel(TRUE)),
       QOVIN_SLOT(ICoreWebView2NavigationStartingEventArgs, 9, get_NavigationId(nullptr)),
       QOVIN_SLOT(ICoreWebView2NavigationCompletedEventArgs, 3, get_IsSuccess(nullptr)),
@@ -138,6 +142,8 @@ TEST(WebView2Slots, InterfaceIdentifiersMatchThePublishedOnes) {
   const std::pair<IID, const char*> cases[] = {
       {ICoreWebView2Environment::iid, "b96d755e-0319-4e92-a296-23436f46a1fc"},
       {ICoreWebView2EnvironmentOptions::iid, "2fde08a8-1e9a-4766-8c05-95a9ceb9d1c5"},
+      {ICoreWebView2Environment5::iid, "319e423d-e0d7-4b8d-9254-ae9475de9b17"},
+      {ICoreWebView2BrowserProcessExitedEventHandler::iid, "fa504257-a216-4911-a860-fe8825712861"},
       {ICoreWebView2Controller::iid, "4d00c0d1-9434-4eb6-8078-8697a560334f"},
       {ICoreWebView2Controller2::iid, "c979903e-d4ca-4228-92eb-47ee3fa96eab"},
       {ICoreWebView2::iid, "76eceacb-0462-4d94-ac83-423a6793775e"},
@@ -215,6 +221,8 @@ TEST(WebView2Slots, HandlersAnswerInvokeAtSlot3) {
   expectInvokeAtSlot3<ProcessFailedHandler, ICoreWebView2ProcessFailedEventHandler>(
       view, reinterpret_cast<ICoreWebView2ProcessFailedEventArgs*>(0x90));
   expectInvokeAtSlot3<WindowCloseRequestedHandler, ICoreWebView2WindowCloseRequestedEventHandler>(view, unknown);
+  expectInvokeAtSlot3<BrowserProcessExitedHandler, ICoreWebView2BrowserProcessExitedEventHandler>(
+      environment, reinterpret_cast<ICoreWebView2BrowserProcessExitedEventArgs*>(0xA0));
   expectInvokeAtSlot3<FocusChangedHandler, ICoreWebView2FocusChangedEventHandler>(controller, unknown);
   expectInvokeAtSlot3<WebResourceRequestedHandler, ICoreWebView2WebResourceRequestedEventHandler>(
       view, reinterpret_cast<ICoreWebView2WebResourceRequestedEventArgs*>(0x70));

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -7,6 +10,7 @@
 #include <windows.h>
 
 #include "config/app_config.h"
+#include "window/hung_page.h"
 #include "window/native_window.h"
 #include "window/platform.h"
 #include "window/win32/file_drop_target.h"
@@ -23,11 +27,20 @@ class WindowContent {
   virtual Status evaluateScript(const std::string& script) = 0;
   // Destroys the web view; called while the window still exists.
   virtual void close() = 0;
+  // Whether the engine has said the page stopped answering, with no sign of
+  // life since.
+  [[nodiscard]] virtual bool pageUnresponsive() const { return false; }
+  // Asks the page for a sign of life (a trivial script); `answered` runs on
+  // the window's thread once the page has run it. False when it could not
+  // be asked.
+  virtual bool probePage(std::function<void()> /*answered*/) { return false; }
 };
 
 // Posted to a window to destroy it once the current engine callback returned
 // (the page closed its own window: no close request).
 inline constexpr UINT kMsgDestroyWithoutRequest = WM_APP + 1;
+// The window's timer that ends the wait for a page holding the close.
+inline constexpr UINT_PTR kHungPageTimer = 0x51D3;
 
 // State shared by the window procedure and the NativeWindow object. The
 // window procedure keeps it alive until WM_NCDESTROY, so the core may drop
@@ -46,6 +59,11 @@ struct WindowState : std::enable_shared_from_this<WindowState> {
   // returned (see Win32Platform::createWindow).
   bool holdDestroyedReport = false;
   bool destroyedReportHeld = false;
+  // A close the page held, waiting for the page to show it is alive; after
+  // `hungPageCloseWait` without an answer the window closes all the same.
+  bool closeProbePending = false;
+  std::uint64_t closeProbes = 0;
+  std::chrono::milliseconds hungPageCloseWait = kHungPageCloseWait;
   HICON smallIcon = nullptr;
   webview2::ComPtr<FileDropTarget> dropTarget;
   std::unique_ptr<WindowContent> content;

@@ -21,15 +21,54 @@ PhysicalPosition outerTopLeft(HWND hwnd) {
   return {rect.left, rect.top};
 }
 
+void destroyNow(WindowState& state) {
+  if (state.hwnd != nullptr && !state.destroying) DestroyWindow(state.hwnd);
+}
+
+// The page may hold the close (it asked to hear of it), but only a page that
+// is alive: one the engine reports unresponsive loses that right at once,
+// and one that has not run a trivial script within hungPageCloseWait loses
+// it then. Otherwise an endless script would leave the close button, Alt+F4
+// and the system menu without effect for good.
 void onClose(WindowState& state) {
   KeepOpenSignal signal;
   state.report(window_event::CloseRequested{&signal});
   // Read at once: a listener that keeps the window must answer while called.
-  if (!signal.requested() && state.hwnd != nullptr && !state.destroying) DestroyWindow(state.hwnd);
+  if (!signal.requested()) {
+    destroyNow(state);
+    return;
+  }
+  if (state.hwnd == nullptr || state.destroying || !state.content) return;
+  if (state.content->pageUnresponsive()) {
+    destroyNow(state);
+    return;
+  }
+  // A second request while the first waits leaves its wait as it is.
+  if (state.closeProbePending) return;
+  state.closeProbePending = true;
+  const std::uint64_t probe = ++state.closeProbes;
+  SetTimer(state.hwnd, kHungPageTimer, static_cast<UINT>(state.hungPageCloseWait.count()), nullptr);
+  std::weak_ptr<WindowState> weak = state.weak_from_this();
+  // A probe that cannot be sent is one that gets no answer: the wait decides.
+  (void)state.content->probePage([weak, probe] {
+    auto alive = weak.lock();
+    if (!alive || alive->closeProbes != probe || !alive->closeProbePending) return;
+    alive->closeProbePending = false;
+    if (alive->hwnd != nullptr) KillTimer(alive->hwnd, kHungPageTimer);
+  });
+}
+
+void onHungPageTimer(WindowState& state) {
+  KillTimer(state.hwnd, kHungPageTimer);
+  if (!state.closeProbePending) return;
+  state.closeProbePending = false;
+  destroyNow(state);
 }
 
 void onDestroy(WindowState& state) {
   state.destroying = true;
+  state.closeProbePending = false;
+  KillTimer(state.hwnd, kHungPageTimer);
   // Teardown order: the web view first, while its parent still exists...
   if (state.content) {
     state.content->close();
@@ -206,6 +245,10 @@ LRESULT CALLBACK windowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
       break;
     }
     case WM_TIMER:
+      if (wParam == kHungPageTimer) {
+        onHungPageTimer(*state);
+        return 0;
+      }
       if (wParam != kDropCrossingTimer) break;
       if (state->dropTarget) state->dropTarget->crossingTimedOut();
       return 0;

@@ -65,25 +65,110 @@ void onMouseText(const WindowState& window, bool leftDown) {
   }
 }
 
+// What the window does for the host's own pages and the engine's restarts,
+// whatever engine it has at the moment. True when the message is handled.
+bool onRecoveryMessage(WebViewEngine& engine, const std::shared_ptr<WebViewEngine>& shared, HWND hwnd, UINT message,
+                       WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case kMsgRestartEngine:
+      // The window may be gone when this returns (closed while the new
+      // engine started): nothing of it is used after.
+      restartEngine(shared, wParam != 0);
+      return true;
+    case WM_COMMAND:
+      // The native host page's "Try again": started from the queue, not
+      // inside the button's own notification, whose window goes.
+      if (LOWORD(wParam) == kTryAgainControlId && HIWORD(wParam) == BN_CLICKED && engine.nativePage.button) {
+        PostMessageW(hwnd, kMsgRestartEngine, 1, 0);
+        return true;
+      }
+      return false;
+    case WM_TIMER:
+      if (wParam != kHostPageTimer) return false;
+      showDelayedHostPage(engine);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The native host page's share of the window's messages (it draws on the
+// window itself); never handled here, only followed.
+void followForNativePage(WebViewEngine& engine, HWND hwnd, UINT message, WPARAM wParam) {
+  switch (message) {
+    case WM_SIZE:
+      layOutNativeHostPage(engine, hwnd);
+      break;
+    case WM_DPICHANGED:
+      rescaleNativeHostPage(engine, hwnd, LOWORD(wParam));
+      break;
+    case WM_SETFOCUS:
+      // The keyboard reaches the button whenever the window gets the focus.
+      if (engine.nativePage.button != nullptr) SetFocus(engine.nativePage.button);
+      break;
+    default:
+      break;
+  }
+}
+
+// The view's share of the window's messages; not while an engine starts,
+// whose start sizes, shows and focuses its view itself once configured.
+bool forwardToView(WebViewEngine& engine, HWND hwnd, UINT message, WPARAM wParam) {
+  ICoreWebView2Controller& controller = *engine.controller.get();
+  switch (message) {
+    case WM_SIZE: {
+      // Minimized, the view is hidden (the engine throttles its timers and
+      // drawing, and the page sees itself hidden) and keeps its bounds.
+      if (wParam == SIZE_MINIMIZED) {
+        engine.minimized = true;
+        (void)controller.put_IsVisible(FALSE);
+        return false;
+      }
+      if (engine.minimized) {
+        engine.minimized = false;
+        (void)controller.put_IsVisible(TRUE);
+      }
+      RECT client{};
+      GetClientRect(hwnd, &client);
+      (void)controller.put_Bounds(client);
+      return false;
+    }
+    case WM_SETFOCUS:
+    case WM_ENTERSIZEMOVE:
+      (void)controller.MoveFocus(kMoveFocusProgrammatic);
+      return false;
+    case WM_MOVE:
+    case WM_MOVING:
+      (void)controller.NotifyParentWindowPositionChanged();
+      return false;
+    case WM_PARENTNOTIFY:
+      // Sent to every ancestor while a window is created inside ours; the
+      // engine registers its drop target only after that, so look later.
+      if (LOWORD(wParam) == WM_CREATE && engine.drops) {
+        engine.lateDropLooks = 0;
+        PostMessageW(hwnd, kMsgRescanDropTargets, 0, 0);
+      }
+      return false;
+    case kMsgRescanDropTargets:
+      scanDropTargets(engine, hwnd);
+      return true;
+    case WM_TIMER:
+      if (wParam != kLateDropLookTimer) return false;
+      KillTimer(hwnd, kLateDropLookTimer);
+      scanDropTargets(engine, hwnd);
+      return true;
+    default:
+      return false;
+  }
+}
+
 LRESULT CALLBACK subclassProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                    DWORD_PTR data) {
   auto* weak = reinterpret_cast<std::weak_ptr<WebViewEngine>*>(data);
   auto engine = weak->lock();
   if (engine) {
+    if (onRecoveryMessage(*engine, engine, hwnd, message, wParam, lParam)) return 0;
     switch (message) {
-      case kMsgRestartEngine:
-        // The window may be gone when this returns (closed while the new
-        // engine started): nothing of it is used after.
-        restartEngine(engine, wParam != 0);
-        return 0;
-      case WM_COMMAND:
-        // The native host page's "Try again": started from the queue, not
-        // inside the button's own notification, whose window goes.
-        if (LOWORD(wParam) == kTryAgainControlId && HIWORD(wParam) == BN_CLICKED && engine->nativePage.button) {
-          PostMessageW(hwnd, kMsgRestartEngine, 1, 0);
-          return 0;
-        }
-        break;
       case WM_ERASEBKGND:
         // The window has no background of its own: the web view covers it.
         if (engine->nativePage.text != nullptr) {
@@ -100,52 +185,8 @@ LRESULT CALLBACK subclassProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARA
           return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
         }
         break;
-      case WM_SIZE:
-        layOutNativeHostPage(*engine, hwnd);
-        break;
-      case WM_SETFOCUS:
-        // The keyboard reaches "Try again" whenever the window gets the focus.
-        if (engine->nativePage.button != nullptr) SetFocus(engine->nativePage.button);
-        break;
-      default:
-        break;
-    }
-  }
-  if (engine && engine->controller) {
-    ICoreWebView2Controller& controller = *engine->controller.get();
-    switch (message) {
-      case WM_SIZE: {
-        RECT client{};
-        GetClientRect(hwnd, &client);
-        (void)controller.put_Bounds(client);
-        break;
-      }
-      case WM_SETFOCUS:
-      case WM_ENTERSIZEMOVE:
-        (void)controller.MoveFocus(kMoveFocusProgrammatic);
-        break;
-      case WM_MOVE:
-      case WM_MOVING:
-        (void)controller.NotifyParentWindowPositionChanged();
-        break;
-      case WM_PARENTNOTIFY:
-        // Sent to every ancestor while a window is created inside ours; the
-        // engine registers its drop target only after that, so look later.
-        if (LOWORD(wParam) == WM_CREATE && engine->drops) {
-          engine->lateDropLooks = 0;
-          PostMessageW(hwnd, kMsgRescanDropTargets, 0, 0);
-        }
-        break;
       case kMsgRunPendingScripts:
         runPendingScripts(*engine);
-        return 0;
-      case kMsgRescanDropTargets:
-        scanDropTargets(*engine, hwnd);
-        return 0;
-      case WM_TIMER:
-        if (wParam != kLateDropLookTimer) break;
-        KillTimer(hwnd, kLateDropLookTimer);
-        scanDropTargets(*engine, hwnd);
         return 0;
       default:
         break;
@@ -154,8 +195,16 @@ LRESULT CALLBACK subclassProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARA
   if (message == WM_NCDESTROY) {
     RemoveWindowSubclass(hwnd, subclassProcedure, id);
     delete weak;
+    return DefSubclassProc(hwnd, message, wParam, lParam);
   }
-  return DefSubclassProc(hwnd, message, wParam, lParam);
+  // The window procedure first (a new DPI's size and its "resized"), then
+  // what the page and the view make of the message. The message may have
+  // ended the window, and with it `weak`: only the engine held here is used.
+  const LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
+  if (!engine || !IsWindow(hwnd)) return result;
+  followForNativePage(*engine, hwnd, message, wParam);
+  if (engine->controller && !engine->starting && forwardToView(*engine, hwnd, message, wParam)) return 0;
+  return result;
 }
 
 }  // namespace
@@ -179,7 +228,10 @@ Status registerWindowCloseRequest(const std::shared_ptr<WebViewEngine>& engine) 
 
 Status registerMessageHandler(const std::shared_ptr<WebViewEngine>& engine) {
   std::weak_ptr<WindowState> weak = engine->window;
-  auto handler = WebMessageReceivedHandler::create([weak](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
+  std::weak_ptr<WebViewEngine> weakEngine = engine;
+  auto handler = WebMessageReceivedHandler::create([weak, weakEngine](ICoreWebView2*,
+                                                                      ICoreWebView2WebMessageReceivedEventArgs* args) {
+    if (auto alive = weakEngine.lock()) pageAnswered(*alive);
     auto window = weak.lock();
     if (!window || args == nullptr) return S_OK;
     LPWSTR raw = nullptr;
@@ -233,8 +285,10 @@ Status registerNavigationCheck(const std::shared_ptr<WebViewEngine>& engine) {
         ++alive->navigations;
         // Its completion names only the identifier; a navigation without one
         // is never taken for the application's.
+        BOOL userInitiated = FALSE;
+        if (FAILED(args->get_IsUserInitiated(&userInitiated))) userInitiated = FALSE;
         UINT64 id = 0;
-        if (SUCCEEDED(args->get_NavigationId(&id))) noteNavigationStart(*alive, id, std::move(uri));
+        if (SUCCEEDED(args->get_NavigationId(&id))) noteNavigationStart(*alive, id, std::move(uri), userInitiated != FALSE);
         return S_OK;
       });
   EventRegistrationToken token{};

@@ -1,16 +1,19 @@
 // The page comes back: after the engine's render process of the top document
-// ends or stops answering, the content address again (the host's page once
-// that loops); after its browser process ends, a new engine in the same
-// window (the host's own page drawn by the window once that loops or the new
-// engine cannot start); and after a failed top-level load of the
-// application, the host's page with the reason and retries. Process failure
-// kinds and error statuses as Microsoft's WebView2 SDK interface definition
-// (WebView2.idl) documents them. The Windows program says nothing about any
-// of it.
-#include <algorithm>
+// ends, the content address again (the host's page once that loops, and
+// again after a growing delay whenever the host page's own process ends);
+// after its browser process ends, a new engine in the same window once the
+// old one has let go of the data folder (the host's own page drawn by the
+// window once that loops or the new engine cannot start); and after a failed
+// top-level load of any site, the host's page with the reason (retrying by
+// itself only for the application). A render process that only stops
+// answering is left alone: its document and the user's typing are still
+// there when it recovers. Process failure kinds and error statuses as
+// Microsoft's WebView2 SDK interface definition (WebView2.idl) documents
+// them. The Windows program says nothing about any of it.
 #include <utility>
+#include <variant>
 
-#include "window/win32/dpi.h"
+#include "window/win32/webview2/pumping_wait.h"
 #include "window/win32/webview2/web_view_host.h"
 #include "window/win32/webview2/webview2_handlers.h"
 #include "window/win32/wide_text.h"
@@ -24,44 +27,62 @@ using namespace webview2;
 // that never came (the view closed) does not let the table grow.
 constexpr std::size_t kMaxStartedNavigations = 64;
 
-void showHostPage(WebViewEngine& engine, HostPageReason reason, std::string_view detail) {
-  if (!engine.view || !engine.applicationAddress) return;
-  const auto retryAfter = reason == HostPageReason::Unreachable ? engine.retries.next() : RetrySchedule::kFirst;
-  // As a string, so the page is not in the application's origin: no bridge
-  // call from it reaches the core, and none of the application's scripts run.
-  const std::wstring page = toWide(hostPageHtml(reason, *engine.applicationAddress, detail, retryAfter));
-  (void)engine.view->NavigateToString(page.c_str());
+EngineRecovery::Clock::time_point now() { return EngineRecovery::Clock::now(); }
+
+void cancelDelayedHostPage(WebViewEngine& engine) {
+  engine.delayedHostPage.reset();
+  if (engine.hwnd != nullptr && IsWindow(engine.hwnd)) KillTimer(engine.hwnd, kHostPageTimer);
 }
 
-// The top document's render process ended or stopped answering: its document
-// is gone, so the host's state for it ends now (a close request during
-// recovery closes the window), and the content address loads again in the
-// same view, which keeps the data folder and the login.
+void showHostPage(WebViewEngine& engine, const HostPage& page) {
+  cancelDelayedHostPage(engine);
+  if (!engine.view || !engine.recovery) return;
+  // As a string, so the page is not in the application's origin: no bridge
+  // call from it reaches the core, and none of the application's scripts run.
+  const std::wstring html = toWide(hostPageHtml(page, engine.recovery->contentAddress()));
+  (void)engine.view->NavigateToString(html.c_str());
+}
+
+// The top document's render process ended: its document is gone, so the
+// host's state for it ends now (a close request during recovery closes the
+// window), and the content address loads again in the same view, which
+// keeps the data folder and the login; or the host's page shows, at once or
+// after its delay (the view shows the engine's own sad page meanwhile).
 void recoverLostDocument(WebViewEngine& engine) {
   ++engine.navigations;
-  if (engine.crashes.ended(CrashGuard::Clock::now()) == CrashGuard::Reaction::Reload) {
+  pageAnswered(engine);  // a new process starts
+  if (!engine.recovery) return;
+  const EngineRecovery::Step step = engine.recovery->processEnded(now());
+  const auto* page = std::get_if<HostPage>(&step);
+  if (page == nullptr) {
+    cancelDelayedHostPage(engine);
     (void)loadApplication(engine);
     return;
   }
-  showHostPage(engine, HostPageReason::EngineEndedRepeatedly, {});
+  if (page->showAfter.count() <= 0) {
+    showHostPage(engine, *page);
+    return;
+  }
+  cancelDelayedHostPage(engine);
+  engine.delayedHostPage = *page;
+  const auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(page->showAfter);
+  SetTimer(engine.hwnd, kHostPageTimer, static_cast<UINT>(delay.count()), nullptr);
 }
 
 // Whether a failed top-level load is one the host's page replaces: not one
 // the host or a newer navigation cancelled, not a page the server answered
-// (whatever its status, or a login it asks for), and only the application's.
-bool replacesFailure(WebViewEngine& engine, ICoreWebView2NavigationCompletedEventArgs& args, WebErrorStatus status,
-                     const std::string& uri) {
+// (whatever its status, or a login it asks for), and not the host's own page.
+bool replacesFailure(ICoreWebView2NavigationCompletedEventArgs& args, WebErrorStatus status, const std::string& uri) {
   if (status == kWebErrorOperationCanceled || status == kWebErrorValidAuthenticationCredentialsRequired ||
       status == kWebErrorValidProxyAuthenticationRequired) {
     return false;
   }
+  if (uri.empty() || uri.rfind("about:", 0) == 0 || uri.rfind("data:", 0) == 0) return false;
   ComPtr<ICoreWebView2NavigationCompletedEventArgs> held = ComPtr<ICoreWebView2NavigationCompletedEventArgs>::retain(&args);
   ComPtr<ICoreWebView2NavigationCompletedEventArgs2> args2;
   int httpStatus = 0;
-  if (SUCCEEDED(held.queryInterface(args2)) && SUCCEEDED(args2->get_HttpStatusCode(&httpStatus)) && httpStatus != 0) {
-    return false;
-  }
-  return engine.applicationAddress && isApplicationAddress(*engine.applicationAddress, uri);
+  return !(SUCCEEDED(held.queryInterface(args2)) && SUCCEEDED(args2->get_HttpStatusCode(&httpStatus)) &&
+           httpStatus != 0);
 }
 
 Status registered(HRESULT hr, const char* what) {
@@ -69,84 +90,49 @@ Status registered(HRESULT hr, const char* what) {
   return {};
 }
 
-// With no engine left to show a page, the window shows the host's words
-// itself, with a "Try again" that starts the engine once more. Nothing
-// starts again by itself: an engine that cannot start or keeps ending would
-// otherwise be started over and over.
-void showNativeHostPage(WebViewEngine& engine, HWND hwnd, HostPageReason reason, const std::string& detail) {
-  removeNativeHostPage(engine);
-  const HostPageWords words = hostPageWords(reason);
-  std::string text = words.headline + "\r\n\r\n" + words.advice;
-  if (!detail.empty()) text += "\r\n\r\n" + detail;
-  auto* instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd, GWLP_HINSTANCE));
-  NativeHostPage& page = engine.nativePage;
-  page.text = CreateWindowExW(0, L"STATIC", toWide(text).c_str(), WS_CHILD | WS_VISIBLE | SS_CENTER | SS_NOPREFIX, 0,
-                              0, 0, 0, hwnd, nullptr, instance, nullptr);
-  page.button = CreateWindowExW(0, L"BUTTON", L"Try again", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0,
-                                0, 0, 0, hwnd,
-                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(kTryAgainControlId)), instance, nullptr);
-  const int pixels = MulDiv(16, static_cast<int>(dpiForWindow(hwnd)), USER_DEFAULT_SCREEN_DPI);
-  page.font = CreateFontW(-pixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                          CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Segoe UI");
-  for (HWND control : {page.text, page.button}) {
-    if (control != nullptr && page.font != nullptr) {
-      SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(page.font), FALSE);
-    }
-  }
-  layOutNativeHostPage(engine, hwnd);
-  if (page.button != nullptr && GetFocus() == hwnd) SetFocus(page.button);
-  InvalidateRect(hwnd, nullptr, TRUE);
-}
-
 }  // namespace
 
-void layOutNativeHostPage(WebViewEngine& engine, HWND hwnd) {
-  const NativeHostPage& page = engine.nativePage;
-  if (page.text == nullptr) return;
-  RECT client{};
-  GetClientRect(hwnd, &client);
-  const int width = client.right;
-  const int height = client.bottom;
-  const UINT dpi = dpiForWindow(hwnd);
-  const int buttonWidth = MulDiv(160, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI);
-  const int buttonHeight = MulDiv(40, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI);
-  // As the web page has it: the words from a tenth of the height down, the
-  // button in the middle.
-  const int top = height / 10;
-  MoveWindow(page.text, width / 10, top, width - 2 * (width / 10), std::max(0, height / 2 - buttonHeight / 2 - top),
-             TRUE);
-  if (page.button != nullptr) {
-    MoveWindow(page.button, (width - buttonWidth) / 2, (height - buttonHeight) / 2, buttonWidth, buttonHeight, TRUE);
-  }
-}
-
-void removeNativeHostPage(WebViewEngine& engine) {
-  NativeHostPage page = std::exchange(engine.nativePage, {});
-  for (HWND control : {page.text, page.button}) {
-    if (control != nullptr && IsWindow(control)) DestroyWindow(control);
-  }
-  if (page.font != nullptr) DeleteObject(page.font);
+void showDelayedHostPage(WebViewEngine& engine) {
+  if (engine.hwnd != nullptr) KillTimer(engine.hwnd, kHostPageTimer);
+  std::optional<HostPage> page = std::exchange(engine.delayedHostPage, std::nullopt);
+  if (page) showHostPage(engine, *page);
 }
 
 void restartEngine(const std::shared_ptr<WebViewEngine>& engine, bool userAsked) {
-  // A request that comes while a new engine starts is the old engine's (no
+  // A request that comes while an engine starts is the old engine's (no
   // notification of the new one can post before its start is done): that
   // start is its answer.
-  if (engine->restarting) return;
+  if (engine->starting) return;
   const std::shared_ptr<WindowState> window = engine->window.lock();
   if (!window || window->hwnd == nullptr || window->destroying) return;
   const HWND hwnd = window->hwnd;
-  releaseEngine(*engine);
+  releaseView(*engine);
   removeNativeHostPage(*engine);
-  // A browser process that ends again and again is not started over and
-  // over: the crash guard the render process has counts these ends too.
-  if (!userAsked && engine->crashes.ended(CrashGuard::Clock::now()) == CrashGuard::Reaction::ShowHostPage) {
-    showNativeHostPage(*engine, hwnd, HostPageReason::EngineEndedRepeatedly, {});
-    return;
+  if (userAsked) {
+    // The user's own "Try again": once the application it brings commits,
+    // the crash guard counts afresh.
+    if (engine->recovery) engine->recovery->navigationStarting(engine->recovery->contentAddress().href(), true);
+  } else if (engine->recovery) {
+    // A browser process that ends again and again is not started over and
+    // over: the crash guard the render process has counts these ends too.
+    const EngineRecovery::Step step = engine->recovery->processEnded(now());
+    if (std::holds_alternative<HostPage>(step)) {
+      releaseEngine(*engine);
+      showNativeHostPage(*engine, hwnd, HostPageReason::EngineEndedRepeatedly, {});
+      return;
+    }
   }
-  engine->restarting = true;
-  const Status started = startEngine(engine);
-  engine->restarting = false;
+  engine->starting = true;
+  // The ended browser process holds the data folder until its
+  // BrowserProcessExited; a new one started before would find it taken.
+  // Bounded: an event that never comes costs a moment, not the window.
+  if (engine->browserGone && !engine->browserExited && engine->environmentRemoval) {
+    (void)waitPumping([&] { return engine->browserExited; }, *window, "waiting for the browser process to end",
+                      kBrowserExitWait);
+  }
+  releaseEngine(*engine);
+  Status started = window->hwnd != nullptr && !window->destroying ? startEngine(engine) : Status{};
+  engine->starting = false;
   if (window->hwnd == nullptr || window->destroying) {
     // Closed while the engine started: its teardown let go of the engine;
     // what the start made after that goes now.
@@ -170,7 +156,11 @@ HRESULT loadApplication(WebViewEngine& engine) {
                                : engine.view->Navigate(address.c_str());
 }
 
-void noteNavigationStart(WebViewEngine& engine, std::uint64_t navigationId, std::string uri) {
+void noteNavigationStart(WebViewEngine& engine, std::uint64_t navigationId, std::string uri, bool userInitiated) {
+  // The engine calls the host's own loads user-initiated too; the host loads
+  // the application by itself only while the guard is not tripped, where
+  // the user's request changes nothing.
+  if (engine.recovery) engine.recovery->navigationStarting(uri, userInitiated);
   if (engine.startedNavigations.size() >= kMaxStartedNavigations) engine.startedNavigations.clear();
   // A later start under the same identifier (as a redirect may bring) replaces the address.
   engine.startedNavigations[navigationId] = std::move(uri);
@@ -178,27 +168,26 @@ void noteNavigationStart(WebViewEngine& engine, std::uint64_t navigationId, std:
 
 std::string webErrorText(WebErrorStatus status) {
   switch (status) {
-    case kWebErrorHostNameNotResolved:
-      return "The assistant's server name could not be found. The computer may be offline.";
+    case kWebErrorHostNameNotResolved: return "The server name could not be found. The computer may be offline.";
     case kWebErrorDisconnected: return "The computer lost its network connection.";
     case kWebErrorServerUnreachable:
-    case kWebErrorCannotConnect: return "The assistant's server could not be reached.";
-    case kWebErrorTimeout: return "The assistant's server took too long to answer.";
+    case kWebErrorCannotConnect: return "The server could not be reached.";
+    case kWebErrorTimeout: return "The server took too long to answer.";
     case kWebErrorConnectionAborted:
-    case kWebErrorConnectionReset: return "The connection to the assistant's server was interrupted.";
+    case kWebErrorConnectionReset: return "The connection to the server was interrupted.";
     case kWebErrorCertificateCommonNameIsIncorrect:
     case kWebErrorCertificateExpired:
     case kWebErrorClientCertificateContainsErrors:
     case kWebErrorCertificateRevoked:
     case kWebErrorCertificateIsInvalid:
-      return "The secure connection to the assistant's server failed: its certificate is not valid.";
-    case kWebErrorHttpInvalidServerResponse: return "The assistant's server sent an answer that could not be read.";
-    case kWebErrorRedirectFailed: return "The assistant's server sent the request on to an address that failed.";
-    default: return "The assistant's page could not be loaded.";
+      return "The secure connection to the server failed: its certificate is not valid.";
+    case kWebErrorHttpInvalidServerResponse: return "The server sent an answer that could not be read.";
+    case kWebErrorRedirectFailed: return "The server sent the request on to an address that failed.";
+    default: return "The page could not be loaded.";
   }
 }
 
-Status registerRecovery(const std::shared_ptr<WebViewEngine>& engine) {
+Status registerProcessFailed(const std::shared_ptr<WebViewEngine>& engine) {
   std::weak_ptr<WebViewEngine> weak = engine;
   auto failed = ProcessFailedHandler::create([weak](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
     auto alive = weak.lock();
@@ -206,16 +195,23 @@ Status registerRecovery(const std::shared_ptr<WebViewEngine>& engine) {
     if (!alive || args == nullptr || FAILED(args->get_ProcessFailedKind(&kind))) return S_OK;
     switch (kind) {
       case kRenderProcessExited:
-      case kRenderProcessUnresponsive:
         recoverLostDocument(*alive);
+        break;
+      case kRenderProcessUnresponsive:
+        // Busy, not ended: the runtime repeats this every few seconds while
+        // a long script runs or the system is loaded, and the document (with
+        // whatever the user typed) is still there when it recovers. Only a
+        // close the page holds meanwhile is no longer the page's to hold.
+        alive->unresponsive = true;
         break;
       case kBrowserProcessExited:
         // The view is closed for good and its document went with it: the
         // host's state for that document ends now (a close request closes
         // the window), and a new engine starts in the same window once this
-        // notification has returned.
+        // notification has returned. During a start, its waits end instead.
         ++alive->navigations;
-        PostMessageW(alive->hwnd, kMsgRestartEngine, 0, 0);
+        alive->browserGone = true;
+        if (!alive->starting) PostMessageW(alive->hwnd, kMsgRestartEngine, 0, 0);
         break;
       default:
         // A frame's render process, the GPU, utility and helper processes:
@@ -224,12 +220,40 @@ Status registerRecovery(const std::shared_ptr<WebViewEngine>& engine) {
     }
     return S_OK;
   });
-  EventRegistrationToken failedToken{};
-  Status status = registered(engine->view->add_ProcessFailed(failed.get(), &failedToken),
+  EventRegistrationToken token{};
+  Status status = registered(engine->view->add_ProcessFailed(failed.get(), &token),
                              "failed to register for the engine's process failures");
-  if (!status.ok()) return status;
-  engine->removals.push_back([failedToken](WebViewEngine& e) { (void)e.view->remove_ProcessFailed(failedToken); });
+  if (status.ok()) engine->removals.push_back([token](WebViewEngine& e) { (void)e.view->remove_ProcessFailed(token); });
+  return status;
+}
 
+Status registerBrowserProcessExited(const std::shared_ptr<WebViewEngine>& engine) {
+  // An older runtime has no such event: its restart waits for nothing and
+  // its start-up waits end with the window.
+  auto environment5 = std::make_shared<ComPtr<ICoreWebView2Environment5>>();
+  if (FAILED(engine->environment.queryInterface(*environment5))) return {};
+  std::weak_ptr<WebViewEngine> weak = engine;
+  auto exited = BrowserProcessExitedHandler::create([weak](ICoreWebView2Environment*,
+                                                           ICoreWebView2BrowserProcessExitedEventArgs*) {
+    if (auto alive = weak.lock()) {
+      alive->browserGone = true;
+      alive->browserExited = true;
+    }
+    return S_OK;
+  });
+  EventRegistrationToken token{};
+  Status status = registered((*environment5)->add_BrowserProcessExited(exited.get(), &token),
+                             "failed to register for the end of the engine's browser process");
+  if (status.ok()) {
+    engine->environmentRemoval = [environment5, token](WebViewEngine&) {
+      (void)(*environment5)->remove_BrowserProcessExited(token);
+    };
+  }
+  return status;
+}
+
+Status registerNavigationCompleted(const std::shared_ptr<WebViewEngine>& engine) {
+  std::weak_ptr<WebViewEngine> weak = engine;
   auto completed =
       NavigationCompletedHandler::create([weak](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
         auto alive = weak.lock();
@@ -243,21 +267,26 @@ Status registerRecovery(const std::shared_ptr<WebViewEngine>& engine) {
         BOOL success = FALSE;
         if (FAILED(args->get_IsSuccess(&success))) return S_OK;
         if (success) {
-          // The application answered again: a later failure waits the shortest time.
-          if (alive->applicationAddress && isApplicationAddress(*alive->applicationAddress, uri)) alive->retries.reset();
+          // The document is in: the closest this event comes to its commit
+          // (ContentLoading would need two more interfaces for a moment's
+          // difference, and a load that ends before it completes is no
+          // document the user has).
+          pageAnswered(*alive);
+          if (alive->recovery) alive->recovery->committed(uri, now());
           return S_OK;
         }
         WebErrorStatus error{};
-        if (FAILED(args->get_WebErrorStatus(&error)) || !replacesFailure(*alive, *args, error, uri)) return S_OK;
-        showHostPage(*alive, HostPageReason::Unreachable, webErrorText(error));
+        if (!alive->recovery || FAILED(args->get_WebErrorStatus(&error)) || !replacesFailure(*args, error, uri)) {
+          return S_OK;
+        }
+        showHostPage(*alive, alive->recovery->loadFailed(uri, webErrorText(error), now()));
         return S_OK;
       });
-  EventRegistrationToken completedToken{};
-  status = registered(engine->view->add_NavigationCompleted(completed.get(), &completedToken),
-                      "failed to register for completed navigations");
+  EventRegistrationToken token{};
+  Status status = registered(engine->view->add_NavigationCompleted(completed.get(), &token),
+                             "failed to register for completed navigations");
   if (status.ok()) {
-    engine->removals.push_back(
-        [completedToken](WebViewEngine& e) { (void)e.view->remove_NavigationCompleted(completedToken); });
+    engine->removals.push_back([token](WebViewEngine& e) { (void)e.view->remove_NavigationCompleted(token); });
   }
   return status;
 }

@@ -41,7 +41,9 @@ struct ICoreWebView2WebMessageReceivedEventArgs : IUnknown {
 struct ICoreWebView2NavigationStartingEventArgs : IUnknown {
   QOVIN_IID(0x5b495469, 0xe119, 0x438a, 0x9b, 0x18, 0x76, 0x04, 0xf2, 0x5f, 0x2e, 0x49);
   virtual HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) = 0;  // 3
-  QOVIN_UNUSED_SLOT(get_IsUserInitiated);                       // 4
+  // TRUE for a user's gesture, but also for every navigation the host starts
+  // through the API (Navigate, NavigateToString).
+  virtual HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* isUserInitiated) = 0;  // 4
   QOVIN_UNUSED_SLOT(get_IsRedirected);                          // 5
   QOVIN_UNUSED_SLOT(get_RequestHeaders);                        // 6
   QOVIN_UNUSED_SLOT(get_Cancel);                                // 7
@@ -69,6 +71,18 @@ struct ICoreWebView2NavigationCompletedEventArgs2 : ICoreWebView2NavigationCompl
 struct ICoreWebView2ProcessFailedEventArgs : IUnknown {
   QOVIN_IID(0x8155a9a4, 0x1474, 0x4a86, 0x8c, 0xae, 0x15, 0x1b, 0x0f, 0xa6, 0xb8, 0xca);
   virtual HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(ProcessFailedKind* kind) = 0;  // 3
+};
+
+// Never read: that the event came is all the host needs.
+struct ICoreWebView2BrowserProcessExitedEventArgs : IUnknown {};
+
+// Raised on the environment once its browser process and the processes it
+// started have ended and let go of everything, the user data folder
+// included (ICoreWebView2Environment5, runtime 1.0.992.28 and later).
+struct ICoreWebView2BrowserProcessExitedEventHandler : IUnknown {
+  QOVIN_IID(0xfa504257, 0xa216, 0x4911, 0xa8, 0x60, 0xfe, 0x88, 0x25, 0x71, 0x28, 0x61);
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2Environment* sender,
+                                           ICoreWebView2BrowserProcessExitedEventArgs* args) = 0;
 };
 
 struct ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler : IUnknown {

@@ -28,6 +28,8 @@ using WebResourceRequestedHandler = CallbackHandler<ICoreWebView2WebResourceRequ
                                                     ICoreWebView2WebResourceRequestedEventArgs*>;
 using AddScriptCompletedHandler =
     CallbackHandler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, HRESULT, LPCWSTR>;
+using BrowserProcessExitedHandler = CallbackHandler<ICoreWebView2BrowserProcessExitedEventHandler,
+                                                    ICoreWebView2Environment*, ICoreWebView2BrowserProcessExitedEventArgs*>;
 using ExecuteScriptCompletedHandler = CallbackHandler<ICoreWebView2ExecuteScriptCompletedHandler, HRESULT, LPCWSTR>;
 
 }  // namespace qovin::webview2

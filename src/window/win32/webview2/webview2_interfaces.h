@@ -225,6 +225,22 @@ struct ICoreWebView2Environment : IUnknown {
                                                               ICoreWebView2WebResourceResponse** response) = 0;  // 4
 };
 
+// Environment2 to Environment4 add only slots the host never calls; they
+// are folded into this one declaration, which keeps their places.
+struct ICoreWebView2Environment5 : ICoreWebView2Environment {
+  QOVIN_IID(0x319e423d, 0xe0d7, 0x4b8d, 0x92, 0x54, 0xae, 0x94, 0x75, 0xde, 0x9b, 0x17);
+  QOVIN_UNUSED_SLOT(get_BrowserVersionString);                // 5
+  QOVIN_UNUSED_SLOT(add_NewBrowserVersionAvailable);          // 6
+  QOVIN_UNUSED_SLOT(remove_NewBrowserVersionAvailable);       // 7
+  QOVIN_UNUSED_SLOT(CreateWebResourceRequest);                // 8 (Environment2)
+  QOVIN_UNUSED_SLOT(CreateCoreWebView2CompositionController); // 9 (Environment3)
+  QOVIN_UNUSED_SLOT(CreateCoreWebView2PointerInfo);           // 10
+  QOVIN_UNUSED_SLOT(GetAutomationProviderForWindow);          // 11 (Environment4)
+  virtual HRESULT STDMETHODCALLTYPE add_BrowserProcessExited(ICoreWebView2BrowserProcessExitedEventHandler* eventHandler,
+                                                             EventRegistrationToken* token) = 0;  // 12
+  virtual HRESULT STDMETHODCALLTYPE remove_BrowserProcessExited(EventRegistrationToken token) = 0;  // 13
+};
+
 // Implemented by the host. String getters hand out CoTaskMemAlloc copies,
 // which the caller frees with CoTaskMemFree.
 struct ICoreWebView2EnvironmentOptions : IUnknown {

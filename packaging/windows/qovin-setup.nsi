@@ -7,8 +7,9 @@
 ; makensis -INPUTCHARSET UTF8 -DPRODUCT_DEFINES=product.nsh -DOUT_FILE=setup.exe qovin-setup.nsi
 ;   PRODUCT_DEFINES  the generated product.nsh (name, version, identifier, files)
 ;   OUT_FILE         where the setup program goes
-;   SETUP_CHECK_FILE qovin-setup-check.exe (setup_check/): private folder and signature check
-;   FETCH_TOOL       (test builds only) the download command; default Windows' curl.exe
+;   SETUP_CHECK_FILE qovin-setup-check.exe (setup_check/): private folder, download
+;                    (WinHTTP, the system's proxy), signature check, elevated runs
+;   RUNTIME_BOOTSTRAPPER_URL (test builds only) where the bootstrapper is fetched
 ;   FETCH_CONNECT_SECONDS, FETCH_TOTAL_SECONDS (test builds only) the download's time limits
 ;
 ; Command line:  /S silent   /D=FOLDER install folder (last, unquoted)
@@ -45,11 +46,8 @@ Target amd64-unicode
 !define UNINSTALLER_EXE "uninstall.exe"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${APP_IDENTIFIER}"
 ; Microsoft's permanent link to the Evergreen WebView2 Runtime bootstrapper.
-!define RUNTIME_BOOTSTRAPPER_URL "https://go.microsoft.com/fwlink/p/?LinkId=2124703"
-; curl.exe ships with Windows 10 since version 1803; the program needs
-; Windows 10 anyway (icu.dll).
-!ifndef FETCH_TOOL
-  !define FETCH_TOOL "$SYSDIR\curl.exe"
+!ifndef RUNTIME_BOOTSTRAPPER_URL
+  !define RUNTIME_BOOTSTRAPPER_URL "https://go.microsoft.com/fwlink/p/?LinkId=2124703"
 !endif
 
 !define EXIT_RUNNING_COPY 3

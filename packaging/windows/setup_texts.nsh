@@ -48,20 +48,20 @@ LangString RuntimeInstalling ${LANG_ENGLISH} "Installing the WebView2 Runtime."
 LangString RuntimeInstalling ${LANG_SIMPCHINESE} "正在安装 WebView2 运行时。"
 
 ; Why the runtime could not be installed: the end of RuntimeMissingDetail
-; and of RuntimeMissingMessage. $1 is curl's or the installer's status, $4
-; the checker's own reason (in English).
+; and of RuntimeMissingMessage. $1 is the installer's status, $4 the
+; checker's own reason (in English).
 LangString FetchTimedOut ${LANG_ENGLISH} "the download from Microsoft timed out (no connection within ${FETCH_CONNECT_SECONDS} s, or not finished within ${FETCH_TOTAL_SECONDS} s)"
 LangString FetchTimedOut ${LANG_SIMPCHINESE} "从 Microsoft 下载超时（${FETCH_CONNECT_SECONDS} 秒内未能连接，或 ${FETCH_TOTAL_SECONDS} 秒内未能完成）"
 LangString FetchNotHttps ${LANG_ENGLISH} "the download was sent to an address that is not HTTPS and was stopped"
 LangString FetchNotHttps ${LANG_SIMPCHINESE} "下载被转到了非 HTTPS 地址，已停止"
-LangString FetchUnreachable ${LANG_ENGLISH} "Microsoft's server could not be reached"
-LangString FetchUnreachable ${LANG_SIMPCHINESE} "无法连接到 Microsoft 的服务器"
-LangString FetchInsecure ${LANG_ENGLISH} "the secure connection to Microsoft's server failed"
-LangString FetchInsecure ${LANG_SIMPCHINESE} "与 Microsoft 服务器的安全连接失败"
-LangString FetchToolMissing ${LANG_ENGLISH} "the download tool could not be started"
-LangString FetchToolMissing ${LANG_SIMPCHINESE} "无法启动下载工具"
-LangString FetchFailed ${LANG_ENGLISH} "the download failed (curl status $1)"
-LangString FetchFailed ${LANG_SIMPCHINESE} "下载失败（curl 状态 $1）"
+LangString FetchUnreachable ${LANG_ENGLISH} "Microsoft's server could not be reached, directly or through the system's proxy: $4"
+LangString FetchUnreachable ${LANG_SIMPCHINESE} "无法直接或通过系统代理连接到 Microsoft 的服务器：$4"
+LangString FetchInsecure ${LANG_ENGLISH} "the secure connection to Microsoft's server failed: $4"
+LangString FetchInsecure ${LANG_SIMPCHINESE} "与 Microsoft 服务器的安全连接失败：$4"
+LangString FetchToolMissing ${LANG_ENGLISH} "the download could not be started"
+LangString FetchToolMissing ${LANG_SIMPCHINESE} "无法开始下载"
+LangString FetchFailed ${LANG_ENGLISH} "the download failed: $4"
+LangString FetchFailed ${LANG_SIMPCHINESE} "下载失败：$4"
 LangString NoPrivateFolder ${LANG_ENGLISH} "no private folder for the download could be made: $4"
 LangString NoPrivateFolder ${LANG_SIMPCHINESE} "无法为下载创建专用文件夹：$4"
 LangString BootstrapperNotRun ${LANG_ENGLISH} "the downloaded installer was not run: $4"

@@ -11,6 +11,8 @@
 ;                    (WinHTTP, the system's proxy), signature check, elevated runs
 ;   RUNTIME_BOOTSTRAPPER_URL (test builds only) where the bootstrapper is fetched
 ;   FETCH_CONNECT_SECONDS, FETCH_TOTAL_SECONDS (test builds only) the download's time limits
+;   SIGN_SCRIPT, SIGN_SETTINGS (signed builds) sign.sh and its settings: the
+;                    uninstaller and the setup program are signed as written
 ;
 ; Command line:  /S silent   /D=FOLDER install folder (last, unquoted)
 ;   /ALLUSERS           install for every user (the setup must run elevated)
@@ -61,6 +63,11 @@ Target amd64-unicode
 
 Name "${PRODUCT_NAME}"
 OutFile "${OUT_FILE}"
+!ifdef SIGN_SCRIPT
+  ; Each must succeed, or makensis fails rather than ship an unsigned file.
+  !uninstfinalize 'bash "${SIGN_SCRIPT}" "${SIGN_SETTINGS}" "%1"' = 0
+  !finalize 'bash "${SIGN_SCRIPT}" "${SIGN_SETTINGS}" "%1"' = 0
+!endif
 ; Per-user by default: the folder is the user's own, so no elevation.
 RequestExecutionLevel user
 ManifestSupportedOS all

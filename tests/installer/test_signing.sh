@@ -65,7 +65,7 @@ basicConstraints = critical, CA:FALSE
 keyUsage = critical, digitalSignature
 extendedKeyUsage = codeSigning
 authorityKeyIdentifier = keyid
-crlDistributionPoints = URI:http://127.0.0.1:1/test.crl
+crlDistributionPoints = URI:http://127.0.0.1:1/unreachable.crl
 CNF
   # name:subject:issuer:extensions
   for who in "signed:QOVIN Test Signing:root:signer_crl" "other:Other Publisher:root:signer" \

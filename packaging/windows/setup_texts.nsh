@@ -19,6 +19,10 @@ LangString DesktopShortcutSection ${LANG_SIMPCHINESE} "桌面快捷方式"
 
 LangString UserDataSection ${LANG_ENGLISH} "My data (logins and storage)"
 LangString UserDataSection ${LANG_SIMPCHINESE} "我的数据（登录信息和存储）"
+; The same, naming the folder (set once the uninstaller knows it runs as the
+; signed-in user).
+LangString UserDataSectionNamed ${LANG_ENGLISH} "My data (logins and storage, $LOCALAPPDATA\${APP_IDENTIFIER})"
+LangString UserDataSectionNamed ${LANG_SIMPCHINESE} "我的数据（登录信息和存储，$LOCALAPPDATA\${APP_IDENTIFIER}）"
 
 ; -------------------------------------------------------------- setup
 
@@ -27,6 +31,8 @@ LangString WindowsTooOld ${LANG_ENGLISH} "${PRODUCT_NAME} needs Windows 10 versi
 LangString WindowsTooOld ${LANG_SIMPCHINESE} "${PRODUCT_NAME} 需要 Windows 10 1903 版或更高版本。这台电脑的 Windows 为 $0.$1（内部版本 $2），因此未安装任何内容。"
 
 LangString AllUsersNeedsAdministrator ${LANG_ENGLISH} "Installing for all users needs administrator rights: start the setup as administrator, or without /ALLUSERS to install for yourself."
+LangString PerUserForAnotherAccount ${LANG_ENGLISH} "This setup installs ${PRODUCT_NAME} for one account, but $1. It would install into that account's profile, not yours. Start the setup without an administrator's password, or ask an administrator to install it for all users (/ALLUSERS). Nothing was changed."
+LangString PerUserForAnotherAccount ${LANG_SIMPCHINESE} "此安装程序只为一个帐户安装 ${PRODUCT_NAME}，但 $1。它会安装到该帐户的配置文件中，而不是你的。请不要使用管理员密码运行安装程序，或请管理员为所有用户安装（/ALLUSERS）。未做任何更改。"
 LangString AllUsersNeedsAdministrator ${LANG_SIMPCHINESE} "为所有用户安装需要管理员权限：请以管理员身份运行安装程序，或者不带 /ALLUSERS 运行，仅为你自己安装。"
 
 LangString RunningFromFolder ${LANG_ENGLISH} "${PRODUCT_NAME} is running from $INSTDIR. Close it, or choose another folder."
@@ -90,6 +96,8 @@ LangString WaitingForDataFolder ${LANG_ENGLISH} "Waiting for the web view's proc
 LangString WaitingForDataFolder ${LANG_SIMPCHINESE} "正在等待网页视图的进程释放 $1。"
 
 ; What could not be removed, listed in RemovalIncomplete*.
+LangString DataOfAnotherAccountItem ${LANG_ENGLISH} "your data folder (the uninstaller runs as another account: $DataOwnerProblem)"
+LangString DataOfAnotherAccountItem ${LANG_SIMPCHINESE} "你的数据文件夹（卸载程序以其他帐户运行：$DataOwnerProblem）"
 LangString StartMenuShortcutItem ${LANG_ENGLISH} "the Start-menu shortcut"
 LangString StartMenuShortcutItem ${LANG_SIMPCHINESE} "“开始”菜单快捷方式"
 LangString DesktopShortcutItem ${LANG_ENGLISH} "the desktop shortcut"

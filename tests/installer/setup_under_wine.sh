@@ -46,16 +46,7 @@ make_test_downloads "http://127.0.0.1:$proxy_port/test.crl"
 for root_file in root.der lookalike.der; do
   WINEPREFIX="$template" wine "$build/packaging/windows/trust_test_root.exe" "$(winepath -w "$signing/$root_file")"
 done
-# set_user_proxy FLAGS [PROXY]: the user's Internet settings as Windows keeps
-# them (DefaultConnectionSettings: 1 direct, 2 a named proxy).
-set_user_proxy() {
-  local blob
-  blob=$(python3 -c 'import struct, sys
-proxy = (sys.argv[2] if len(sys.argv) > 2 else "").encode()
-print((struct.pack("<IIII", 0x46, 1, int(sys.argv[1]), len(proxy)) + proxy + struct.pack("<II", 0, 0) + bytes(32)).hex())' "$@")
-  wine reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings\Connections' \
-    /v DefaultConnectionSettings /t REG_BINARY /d "$blob" /f >/dev/null 2>&1
-}
+source tests/installer/user_proxy.sh
 WINEPREFIX="$template" set_user_proxy 3 "127.0.0.1:$proxy_port"
 WINEPREFIX="$template" wineserver -w
 
@@ -221,9 +212,11 @@ run_setup "$setup" /S /ALLUSERS
 setup_checker installed "$WINEPREFIX" "$exe" "$version" --all-users && complete=0 || complete=1
 check "/ALLUSERS: installed silently (exit $status) into Program Files, all-users shortcuts, entry in HKLM" \
   $([ "$status" -eq 0 ] && [ "$complete" -eq 0 ]; echo $?)
-run_setup "$WINEPREFIX/drive_c/Program Files/QOVIN智能助手/uninstall.exe" /ALLUSERS /S
+# Started without /ALLUSERS, as a double click on it does: it knows its
+# install from where it is.
+run_setup "$WINEPREFIX/drive_c/Program Files/QOVIN智能助手/uninstall.exe" /S
 setup_checker removed "$WINEPREFIX" --data-kept --all-users && removed=0 || removed=1
-check "/ALLUSERS: its quiet uninstall (exit $status) leaves nothing of ours but the data folder" \
+check "/ALLUSERS: its uninstall.exe started without /ALLUSERS (a double click; exit $status) removes the all-users install, leaving nothing of ours but the data folder" \
   $([ "$status" -eq 0 ] && [ "$removed" -eq 0 ]; echo $?)
 
 # --- No runtime: the bootstrapper is fetched and run; then it is found per user.
@@ -341,33 +334,33 @@ set_user_proxy 1
 failing_case mode=signed ""
 set_user_proxy 3 "127.0.0.1:$proxy_port"
 
-# The checkers alone: signature_check.cpp's answers, file by file, in a
-# prefix of their own: Wine's revocation provider remembers a certificate's
-# status in the prefix and, once it has found one revoked, answers "good"
-# for it afterwards, so each revoked certificate is asked about once per
-# prefix.
+# The checkers alone (tests/installer/checker_cases.sh), in a prefix of
+# their own.
 fresh_prefix setup-checkers
-# check_signature CHECKER FILE EXPECTED-STATUS EXPECTED-LINE
-check_signature() {
-  local output status_
-  set +e
-  output=$(wine "C:\\qovin-test\\$1.exe" signature "C:\\qovin-test\\$2.exe" 2>/dev/null | tr -d '\r')
-  status_=$?
-  set -e
-  check "$1 on $2: exit $3 (got $status_), \"$4\" (got \"$output\")" \
-    $([ "$status_" -eq "$3" ] && [ "$output" = "$4" ]; echo $?)
-}
-# Its revocation list's server cannot be reached: not a refusal.
-check_signature qovin_setup_check_test download-offline 0 ""
-check_signature qovin_setup_check_test download-revoked 1 \
-  'the certificate "QOVIN Test Signing" of its signature has been revoked by its issuer'
-# The product's checker expects Microsoft's signature: the test signer's is
-# refused, and so is a "Microsoft Corporation" signature under a trusted root
-# that is named as Microsoft's but is not theirs.
-check_signature qovin_setup_check download-signed 1 \
-  'it is signed by "QOVIN Test Signing" (QOVIN Test Signing), not by Microsoft Corporation'
-check_signature qovin_setup_check download-lookalike 1 \
-  'its signature chains to "Microsoft Root Certificate Authority 2011", which is not Microsoft'"'"'s root (0x800B0109)'
+source tests/installer/checker_cases.sh
+# The desktop's account: the setup's own here (Wine has one account), so
+# neither a per-user install nor "My data" is refused.
+set +e
+desktop_output=$(wine 'C:\qovin-test\qovin_setup_check.exe' desktop-user 2>/dev/null | tr -d '\r')
+desktop_status=$?
+set -e
+check "the checker finds the setup running as the desktop's user (exit $desktop_status, \"$desktop_output\")" \
+  $([ "$desktop_status" -eq 0 ] && [ -z "$desktop_output" ]; echo $?)
+# The last page's start when elevated: the desktop shell starts the program
+# (Wine's notepad stands in for it) through IShellDispatch2.
+windows_snapshot >"$work/windows-before"
+set +e
+wine 'C:\qovin-test\qovin_setup_check.exe' start-as-desktop-user 'C:\windows\system32\notepad.exe' >/dev/null 2>&1
+shell_status=$?
+set -e
+shell_started=1
+for _ in $(seq 300); do
+  [ "$(windows_snapshot | comm -13 "$work/windows-before" - | wc -l)" -gt 0 ] && { shell_started=0; break; }
+  sleep 0.1
+done
+check "the desktop shell starts a program for the setup (exit $shell_status), its window shows" \
+  $([ "$shell_status" -eq 0 ] && [ "$shell_started" -eq 0 ]; echo $?)
+end_prefix_processes
 
 # --- Older Windows refused; the pages in the system's language.
 source tests/installer/setup_floor_and_language.sh

@@ -37,6 +37,7 @@ grep "^FAIL" "$work/setup-check-signed.log" "$work/pe-check-signed.log" || true
 check "... their headers, resources and version records as unsigned (setup_check.py, pe_check.py --signed)" \
   $([ "$signed_setup_pe" -eq 0 ] && [ "$signed_exe_pe" -eq 0 ]; echo $?)
 fresh_prefix setup-signed
+wine reg add "HKLM\\$runtime_key" /v pv /t REG_SZ /d 131.0.2903.70 /f >/dev/null 2>&1
 run_setup "$setup" /S
 check "... the signed setup installs (exit $status); the installed qovin.exe and uninstall.exe verify" \
   $([ "$status" -eq 0 ] && verifies "$program_folder/qovin.exe" && verifies "$program_folder/uninstall.exe"; echo $?)

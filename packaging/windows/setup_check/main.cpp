@@ -4,6 +4,8 @@
 //   qovin-setup-check.exe private-folder PATH   create PATH anew, private (private_folder.h)
 //   qovin-setup-check.exe signature FILE        FILE is signed by the expected signer (signature_check.h)
 //   qovin-setup-check.exe elevated PROGRAM ARGS  run PROGRAM elevated and wait (elevated_run.h)
+//   qovin-setup-check.exe desktop-user          this process runs as the desktop's signed-in user (desktop_user.h)
+//   qovin-setup-check.exe start-as-desktop-user PROGRAM  start PROGRAM through the desktop shell
 //   qovin-setup-check.exe download URL FILE CONNECT_SECONDS TOTAL_SECONDS
 //                                               fetch URL into the new FILE (download.h)
 //
@@ -22,6 +24,7 @@
 #include <optional>
 #include <string>
 
+#include "desktop_user.h"
 #include "download.h"
 #include "elevated_run.h"
 #include "private_folder.h"
@@ -56,10 +59,18 @@ int wmain(int argc, wchar_t** argv) {
     }
     return 1;
   }
+  if (argc == 2 && std::wstring(argv[1]) == L"desktop-user") {
+    const auto problem = qovin::setup::notTheDesktopUser();
+    if (!problem) return 0;
+    std::fputs(problem->c_str(), stdout);
+    return 1;
+  }
   if (argc != 3) return 2;
   const std::wstring command = argv[1];
   std::optional<std::string> problem;
-  if (command == L"private-folder") {
+  if (command == L"start-as-desktop-user") {
+    problem = qovin::setup::startAsDesktopUser(argv[2]);
+  } else if (command == L"private-folder") {
     problem = qovin::setup::createPrivateFolder(argv[2]);
   } else if (command == L"signature") {
     problem = qovin::setup::signatureProblem(argv[2], qovin::setup::expectedSigner());

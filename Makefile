@@ -189,10 +189,21 @@ test-windows: deps ## qovin.exe, the Win32 layer's tests and the setup program u
 	JOBS=$(JOBS) bash scripts/test-windows.sh
 
 # The Windows setup program, build/windows/qovin-<version>-setup.exe (NSIS).
-# `make test-windows` builds and tests it too.
-installer: deps ## the Windows setup program, build/windows/qovin-<version>-setup.exe
-	bash scripts/apt-install-missing.sh nsis
-	cmake --preset windows
+# `make test-windows` builds and tests it too. With SIGN_CERT and SIGN_KEY,
+# qovin.exe, the setup's checker, the uninstaller and the setup program are
+# Authenticode-signed (packaging/windows/sign.sh); without, it says in one
+# line that they are not. Each run sets all three again (an empty one
+# clears what an earlier run set).
+## make installer signs with this certificate (PEM: certificate, then intermediates)
+SIGN_CERT ?=
+## the certificate's private key (PEM, unencrypted)
+SIGN_KEY ?=
+## RFC 3161 time-stamp server for make installer's signatures (empty: none)
+SIGN_TIMESTAMP_URL ?=
+installer: deps ## the Windows setup program, build/windows/qovin-<version>-setup.exe (signed with SIGN_CERT)
+	bash scripts/apt-install-missing.sh nsis $(if $(SIGN_CERT),osslsigncode)
+	cmake --preset windows "-DQOVIN_SIGN_CERT=$(abspath $(SIGN_CERT))" "-DQOVIN_SIGN_KEY=$(abspath $(SIGN_KEY))" \
+	  "-DQOVIN_SIGN_TIMESTAMP_URL=$(SIGN_TIMESTAMP_URL)"
 	cmake --build --preset windows -j $(JOBS) --target installer
 
 # The Debian package of the Linux program, build/linux/qovin_<version>_<arch>.deb.

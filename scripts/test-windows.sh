@@ -19,8 +19,9 @@
 #      against the icon resource's PNG (tests/windows/icon_check.py);
 #   6. the setup program (make installer): its header and resources, then
 #      silent installs, an upgrade, uninstalls and the WebView2 Runtime step
-#      (download limits, private folder, signature check, with downloads
-#      signed for the test by osslsigncode) in fresh prefixes
+#      (a download through the user's proxy from a local HTTPS server, its
+#      limits, private folder, signature check with root and revocation, with
+#      downloads signed for the test by osslsigncode) in fresh prefixes
 #      (tests/installer/setup_under_wine.sh); then Windows older than 10
 #      version 1903 refused, and the pages in English or Chinese by the
 #      system's language (tests/installer/setup_floor_and_language.sh, which
@@ -41,7 +42,9 @@ bash scripts/install-deps.sh
 packages=(wine wine64 xvfb xauth x11-utils nsis openssl osslsigncode locales)
 bash scripts/apt-install-missing.sh "${packages[@]}"
 
-cmake --preset windows-tests
+# Unsigned, whatever an earlier `make installer SIGN_CERT=...` left in the
+# cache (tests/installer/signing_check.sh signs on its own).
+cmake --preset windows-tests -DQOVIN_SIGN_CERT= -DQOVIN_SIGN_KEY=
 cmake --build --preset windows-tests -j "$jobs"
 cmake --build --preset windows-tests -j "$jobs" --target installer installer-test
 build="$root/build/windows"
@@ -57,6 +60,7 @@ work=$(mktemp -d)
 cleanup() {
   rm -f "$WINEPREFIX/drive_c/windows/system32/icu.dll"
   wine_prefix_down
+  [ -n "${download_server_pid:-}" ] && kill "$download_server_pid" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT

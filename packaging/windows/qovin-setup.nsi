@@ -7,9 +7,12 @@
 ; makensis -INPUTCHARSET UTF8 -DPRODUCT_DEFINES=product.nsh -DOUT_FILE=setup.exe qovin-setup.nsi
 ;   PRODUCT_DEFINES  the generated product.nsh (name, version, identifier, files)
 ;   OUT_FILE         where the setup program goes
-;   SETUP_CHECK_FILE qovin-setup-check.exe (setup_check/): private folder and signature check
-;   FETCH_TOOL       (test builds only) the download command; default Windows' curl.exe
+;   SETUP_CHECK_FILE qovin-setup-check.exe (setup_check/): private folder, download
+;                    (WinHTTP, the system's proxy), signature check, elevated runs
+;   RUNTIME_BOOTSTRAPPER_URL (test builds only) where the bootstrapper is fetched
 ;   FETCH_CONNECT_SECONDS, FETCH_TOTAL_SECONDS (test builds only) the download's time limits
+;   SIGN_SCRIPT, SIGN_SETTINGS (signed builds) sign.sh and its settings: the
+;                    uninstaller and the setup program are signed as written
 ;
 ; Command line:  /S silent   /D=FOLDER install folder (last, unquoted)
 ;   /ALLUSERS           install for every user (the setup must run elevated)
@@ -28,6 +31,10 @@
 ;   6 (uninstaller) not everything could be removed; the details name it
 ;   7 Windows is older than Windows 10 version 1903 (build 18362), which the
 ;     program needs; nothing was changed
+;   8 a per-user install started as another account than the one signed in
+;     to the desktop (an administrator's password typed into the user's
+;     elevation prompt): it would go to that account's profile; nothing was
+;     changed
 ;
 ; The pages and every text of ours are in English or Simplified Chinese,
 ; whichever the system's UI language is (English for any other language);
@@ -45,11 +52,8 @@ Target amd64-unicode
 !define UNINSTALLER_EXE "uninstall.exe"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${APP_IDENTIFIER}"
 ; Microsoft's permanent link to the Evergreen WebView2 Runtime bootstrapper.
-!define RUNTIME_BOOTSTRAPPER_URL "https://go.microsoft.com/fwlink/p/?LinkId=2124703"
-; curl.exe ships with Windows 10 since version 1803; the program needs
-; Windows 10 anyway (icu.dll).
-!ifndef FETCH_TOOL
-  !define FETCH_TOOL "$SYSDIR\curl.exe"
+!ifndef RUNTIME_BOOTSTRAPPER_URL
+  !define RUNTIME_BOOTSTRAPPER_URL "https://go.microsoft.com/fwlink/p/?LinkId=2124703"
 !endif
 
 !define EXIT_RUNNING_COPY 3
@@ -57,12 +61,18 @@ Target amd64-unicode
 !define EXIT_NOT_ELEVATED 5
 !define EXIT_INCOMPLETE_REMOVAL 6
 !define EXIT_WINDOWS_TOO_OLD 7
+!define EXIT_ANOTHER_ACCOUNT 8
 ; The first Windows whose System32 holds icu.dll, which the program loads at
 ; start: Windows 10 version 1903.
 !define OLDEST_WINDOWS_BUILD 18362
 
 Name "${PRODUCT_NAME}"
 OutFile "${OUT_FILE}"
+!ifdef SIGN_SCRIPT
+  ; Each must succeed, or makensis fails rather than ship an unsigned file.
+  !uninstfinalize 'bash "${SIGN_SCRIPT}" "${SIGN_SETTINGS}" "%1"' = 0
+  !finalize 'bash "${SIGN_SCRIPT}" "${SIGN_SETTINGS}" "%1"' = 0
+!endif
 ; Per-user by default: the folder is the user's own, so no elevation.
 RequestExecutionLevel user
 ManifestSupportedOS all
@@ -104,6 +114,8 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "${PRODUCT_PUBLISHER}"
 Var AllUsers          ; 1 with /ALLUSERS
 Var RuntimeMissing    ; 1 when the install ends without a WebView2 Runtime
 Var RuntimeProblem    ; why, in words
+Var DataOwnerProblem  ; (uninstaller) why "My data" is not this account's to remove, or ""
+Var DataRequested     ; (uninstaller) 1 with /REMOVEUSERDATA
 
 !include "running_copy.nsh"
 !include "webview2_runtime.nsh"
@@ -119,9 +131,23 @@ Var RuntimeProblem    ; why, in words
     ${GetOptions} $R0 "/ALLUSERS" $R1
     ${IfNot} ${Errors}
       StrCpy $AllUsers 1
-      SetShellVarContext all
     ${Else}
       StrCpy $AllUsers 0
+    ${EndIf}
+    !if "${UN}" == "un."
+      ; The uninstaller knows its install by where it is: the all-users
+      ; entry names this folder. So a double click on uninstall.exe, or any
+      ; other start without /ALLUSERS, still removes (and elevates for) an
+      ; all-users install.
+      ReadRegStr $R1 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+      ${If} $R1 != ""
+      ${AndIf} $R1 == $INSTDIR
+        StrCpy $AllUsers 1
+      ${EndIf}
+    !endif
+    ${If} $AllUsers == 1
+      SetShellVarContext all
+    ${Else}
       SetShellVarContext current
     ${EndIf}
   FunctionEnd
@@ -201,6 +227,19 @@ Function .onInit
     ${If} $R2 == "default"
       StrCpy $INSTDIR "$PROGRAMFILES64\${PRODUCT_NAME}"
     ${EndIf}
+  ${Else}
+    ; A per-user install goes to the profile of the account the setup runs
+    ; as: refused when that is not the desktop's user.
+    InitPluginsDir
+    File "/oname=$PLUGINSDIR\qovin-setup-check.exe" "${SETUP_CHECK_FILE}"
+    nsExec::ExecToStack '"$PLUGINSDIR\qovin-setup-check.exe" desktop-user'
+    Pop $0
+    Pop $1
+    ${If} $0 == 1
+      MessageBox MB_ICONSTOP|MB_OK "$(PerUserForAnotherAccount)" /SD IDOK
+      SetErrorLevel ${EXIT_ANOTHER_ACCOUNT}
+      Quit
+    ${EndIf}
   ${EndIf}
   ; An upgrade goes where the installed version is, unless /D says otherwise.
   ${If} $R2 == "default"
@@ -230,13 +269,19 @@ FunctionEnd
 
 ; The finish page's "Start": a host of remote web content never runs with an
 ; administrator's token. An elevated setup (for all users, or started as
-; administrator) asks the desktop's own shell, which runs as the signed-in
-; user, to start the program; otherwise the setup starts it itself.
+; administrator) asks the desktop's own shell (IShellDispatch2::ShellExecute,
+; qovin-setup-check.exe) to start the program, as the signed-in user with
+; the shell's token; when the shell cannot, nothing is started. Otherwise
+; the setup starts it itself.
 Function StartProgramAsUser
   UserInfo::GetAccountType
   Pop $0
   ${If} $0 == "Admin"
-    Exec '"$WINDIR\explorer.exe" "$INSTDIR\${PROGRAM_EXE}"'
+    InitPluginsDir
+    File "/oname=$PLUGINSDIR\qovin-setup-check.exe" "${SETUP_CHECK_FILE}"
+    nsExec::ExecToStack '"$PLUGINSDIR\qovin-setup-check.exe" start-as-desktop-user "$INSTDIR\${PROGRAM_EXE}"'
+    Pop $0
+    Pop $1
   ${Else}
     Exec '"$INSTDIR\${PROGRAM_EXE}"'
   ${EndIf}
@@ -285,19 +330,58 @@ Section /o "un.$(UserDataSection)" SectionRemoveUserData
   Call un.RemoveUserData
 SectionEnd
 
+Section "-un.Data of another account"
+  ; /REMOVEUSERDATA from an uninstaller that runs as another account than
+  ; the desktop's: that account's folder is not the user's, so nothing is
+  ; removed and the run says so.
+  ${If} $DataOwnerProblem != ""
+  ${AndIf} $DataRequested == 1
+    SetErrors
+    !insertmacro NoteRemovalFailure "$(DataOfAnotherAccountItem)"
+  ${EndIf}
+SectionEnd
+
 Section "-un.Report"
   Call un.ReportRemoval
 SectionEnd
+
+; "My data" names the data folder it removes, and is offered only when the
+; uninstaller runs as the account signed in to the desktop: run as another
+; (an administrator's password typed into the user's prompt), the folder it
+; would reach is that account's, not the user's.
+; (After the sections: it names them.)
+Function un.OfferUserData
+  StrCpy $DataOwnerProblem ""
+  InitPluginsDir
+  File "/oname=$PLUGINSDIR\qovin-setup-check.exe" "${SETUP_CHECK_FILE}"
+  nsExec::ExecToStack '"$PLUGINSDIR\qovin-setup-check.exe" desktop-user'
+  Pop $0
+  Pop $1
+  ${If} $0 == 1
+    StrCpy $DataOwnerProblem $1
+    !insertmacro UnselectSection ${SectionRemoveUserData}
+    SectionSetText ${SectionRemoveUserData} ""
+    Return
+  ${EndIf}
+  SetShellVarContext current
+  SectionSetText ${SectionRemoveUserData} "$(UserDataSectionNamed)"
+  ${If} $AllUsers == 1
+    SetShellVarContext all
+  ${EndIf}
+FunctionEnd
 
 Function un.onInit
   SetRegView 64
   Call un.SelectScope
   Call un.ElevateForAllUsers
+  StrCpy $DataRequested 0
   ClearErrors
   ${GetParameters} $R0
   ${GetOptions} $R0 "/REMOVEUSERDATA" $R1
   ${IfNot} ${Errors}
+    StrCpy $DataRequested 1
     !insertmacro SelectSection ${SectionRemoveUserData}
   ${EndIf}
+  Call un.OfferUserData
   !insertmacro RefuseWhileRunning "un."
 FunctionEnd

@@ -19,6 +19,10 @@ LangString DesktopShortcutSection ${LANG_SIMPCHINESE} "桌面快捷方式"
 
 LangString UserDataSection ${LANG_ENGLISH} "My data (logins and storage)"
 LangString UserDataSection ${LANG_SIMPCHINESE} "我的数据（登录信息和存储）"
+; The same, naming the folder (set once the uninstaller knows it runs as the
+; signed-in user).
+LangString UserDataSectionNamed ${LANG_ENGLISH} "My data (logins and storage, $LOCALAPPDATA\${APP_IDENTIFIER})"
+LangString UserDataSectionNamed ${LANG_SIMPCHINESE} "我的数据（登录信息和存储，$LOCALAPPDATA\${APP_IDENTIFIER}）"
 
 ; -------------------------------------------------------------- setup
 
@@ -27,6 +31,8 @@ LangString WindowsTooOld ${LANG_ENGLISH} "${PRODUCT_NAME} needs Windows 10 versi
 LangString WindowsTooOld ${LANG_SIMPCHINESE} "${PRODUCT_NAME} 需要 Windows 10 1903 版或更高版本。这台电脑的 Windows 为 $0.$1（内部版本 $2），因此未安装任何内容。"
 
 LangString AllUsersNeedsAdministrator ${LANG_ENGLISH} "Installing for all users needs administrator rights: start the setup as administrator, or without /ALLUSERS to install for yourself."
+LangString PerUserForAnotherAccount ${LANG_ENGLISH} "This setup installs ${PRODUCT_NAME} for one account, but $1. It would install into that account's profile, not yours. Start the setup without an administrator's password, or ask an administrator to install it for all users (/ALLUSERS). Nothing was changed."
+LangString PerUserForAnotherAccount ${LANG_SIMPCHINESE} "此安装程序只为一个帐户安装 ${PRODUCT_NAME}，但 $1。它会安装到该帐户的配置文件中，而不是你的。请不要使用管理员密码运行安装程序，或请管理员为所有用户安装（/ALLUSERS）。未做任何更改。"
 LangString AllUsersNeedsAdministrator ${LANG_SIMPCHINESE} "为所有用户安装需要管理员权限：请以管理员身份运行安装程序，或者不带 /ALLUSERS 运行，仅为你自己安装。"
 
 LangString RunningFromFolder ${LANG_ENGLISH} "${PRODUCT_NAME} is running from $INSTDIR. Close it, or choose another folder."
@@ -48,20 +54,20 @@ LangString RuntimeInstalling ${LANG_ENGLISH} "Installing the WebView2 Runtime."
 LangString RuntimeInstalling ${LANG_SIMPCHINESE} "正在安装 WebView2 运行时。"
 
 ; Why the runtime could not be installed: the end of RuntimeMissingDetail
-; and of RuntimeMissingMessage. $1 is curl's or the installer's status, $4
-; the checker's own reason (in English).
+; and of RuntimeMissingMessage. $1 is the installer's status, $4 the
+; checker's own reason (in English).
 LangString FetchTimedOut ${LANG_ENGLISH} "the download from Microsoft timed out (no connection within ${FETCH_CONNECT_SECONDS} s, or not finished within ${FETCH_TOTAL_SECONDS} s)"
 LangString FetchTimedOut ${LANG_SIMPCHINESE} "从 Microsoft 下载超时（${FETCH_CONNECT_SECONDS} 秒内未能连接，或 ${FETCH_TOTAL_SECONDS} 秒内未能完成）"
 LangString FetchNotHttps ${LANG_ENGLISH} "the download was sent to an address that is not HTTPS and was stopped"
 LangString FetchNotHttps ${LANG_SIMPCHINESE} "下载被转到了非 HTTPS 地址，已停止"
-LangString FetchUnreachable ${LANG_ENGLISH} "Microsoft's server could not be reached"
-LangString FetchUnreachable ${LANG_SIMPCHINESE} "无法连接到 Microsoft 的服务器"
-LangString FetchInsecure ${LANG_ENGLISH} "the secure connection to Microsoft's server failed"
-LangString FetchInsecure ${LANG_SIMPCHINESE} "与 Microsoft 服务器的安全连接失败"
-LangString FetchToolMissing ${LANG_ENGLISH} "the download tool could not be started"
-LangString FetchToolMissing ${LANG_SIMPCHINESE} "无法启动下载工具"
-LangString FetchFailed ${LANG_ENGLISH} "the download failed (curl status $1)"
-LangString FetchFailed ${LANG_SIMPCHINESE} "下载失败（curl 状态 $1）"
+LangString FetchUnreachable ${LANG_ENGLISH} "Microsoft's server could not be reached, directly or through the system's proxy: $4"
+LangString FetchUnreachable ${LANG_SIMPCHINESE} "无法直接或通过系统代理连接到 Microsoft 的服务器：$4"
+LangString FetchInsecure ${LANG_ENGLISH} "the secure connection to Microsoft's server failed: $4"
+LangString FetchInsecure ${LANG_SIMPCHINESE} "与 Microsoft 服务器的安全连接失败：$4"
+LangString FetchToolMissing ${LANG_ENGLISH} "the download could not be started"
+LangString FetchToolMissing ${LANG_SIMPCHINESE} "无法开始下载"
+LangString FetchFailed ${LANG_ENGLISH} "the download failed: $4"
+LangString FetchFailed ${LANG_SIMPCHINESE} "下载失败：$4"
 LangString NoPrivateFolder ${LANG_ENGLISH} "no private folder for the download could be made: $4"
 LangString NoPrivateFolder ${LANG_SIMPCHINESE} "无法为下载创建专用文件夹：$4"
 LangString BootstrapperNotRun ${LANG_ENGLISH} "the downloaded installer was not run: $4"
@@ -90,6 +96,8 @@ LangString WaitingForDataFolder ${LANG_ENGLISH} "Waiting for the web view's proc
 LangString WaitingForDataFolder ${LANG_SIMPCHINESE} "正在等待网页视图的进程释放 $1。"
 
 ; What could not be removed, listed in RemovalIncomplete*.
+LangString DataOfAnotherAccountItem ${LANG_ENGLISH} "your data folder (the uninstaller runs as another account: $DataOwnerProblem)"
+LangString DataOfAnotherAccountItem ${LANG_SIMPCHINESE} "你的数据文件夹（卸载程序以其他帐户运行：$DataOwnerProblem）"
 LangString StartMenuShortcutItem ${LANG_ENGLISH} "the Start-menu shortcut"
 LangString StartMenuShortcutItem ${LANG_SIMPCHINESE} "“开始”菜单快捷方式"
 LangString DesktopShortcutItem ${LANG_ENGLISH} "the desktop shortcut"

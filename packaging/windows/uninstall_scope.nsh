@@ -4,7 +4,9 @@
 ; administrator may change. Installed apps (and a double click on
 ; uninstall.exe) start the uninstaller as the signed-in user, so the
 ; uninstaller of such an install asks for elevation itself, through the
-; system's prompt, and hands the whole run to the elevated copy. When no
+; system's prompt, and hands the whole run to the elevated copy. Which
+; install it belongs to it learns from where it is (un.SelectScope), not from
+; how it was started. When no
 ; elevated copy can run (the prompt was declined, the user is no
 ; administrator), nothing is changed and it ends with exit status 5.
 ;

@@ -4,16 +4,18 @@
 ; none is there, Microsoft's Evergreen bootstrapper is fetched and run
 ; silently. Started without elevation it installs the runtime for this user.
 ;
-; What is run was checked first: the download is HTTPS from end to end
-; (redirects included) and bounded in time; it lands in a folder made for
+; What is run was checked first: the download (qovin-setup-check.exe's,
+; through WinHTTP with the system's proxy settings, as Edge itself connects)
+; is HTTPS from end to end (redirects included) and bounded in time and
+; size; it lands in a folder made for
 ; this run that only this user (elevated: only the administrators) can write,
 ; not in NSIS's shared plug-ins folder; and it runs only when it carries a
 ; valid Authenticode signature of Microsoft's (qovin-setup-check.exe, see
 ; setup_check/). Any failure leaves the install complete, without a runtime:
 ; exit status 4 with the reason in the details and the message.
 
-; A connection not made within the first limit, or a download not finished
-; within the second, ends the step (curl's status 28).
+; A connection (or a wait for data) not done within the first limit, or a
+; download not finished within the second, ends the step.
 !ifndef FETCH_CONNECT_SECONDS
   !define FETCH_CONNECT_SECONDS 30
 !endif
@@ -95,17 +97,16 @@ Function FindWebView2Runtime
   Pop $R0
 FunctionEnd
 
-; Sets $RuntimeProblem from curl's status in $1.
+; Sets $RuntimeProblem from the checker's download status in $1 (main.cpp)
+; and its reason in $4.
 Function DescribeFetchFailure
-  ${If} $1 == 28
+  ${If} $1 == 3
     StrCpy $RuntimeProblem "$(FetchTimedOut)"
-  ${ElseIf} $1 == 1
+  ${ElseIf} $1 == 4
     StrCpy $RuntimeProblem "$(FetchNotHttps)"
-  ${ElseIf} $1 == 6
-  ${OrIf} $1 == 7
+  ${ElseIf} $1 == 5
     StrCpy $RuntimeProblem "$(FetchUnreachable)"
-  ${ElseIf} $1 == 35
-  ${OrIf} $1 == 60
+  ${ElseIf} $1 == 6
     StrCpy $RuntimeProblem "$(FetchInsecure)"
   ${ElseIf} $1 == "error"
     StrCpy $RuntimeProblem "$(FetchToolMissing)"
@@ -132,8 +133,9 @@ Function FetchAndRunBootstrapper
   ${EndIf}
   StrCpy $0 "$3\MicrosoftEdgeWebview2Setup.exe"
   DetailPrint "$(RuntimeDownloading)"
-  nsExec::ExecToLog '"${FETCH_TOOL}" --proto =https --proto-redir =https --connect-timeout ${FETCH_CONNECT_SECONDS} --max-time ${FETCH_TOTAL_SECONDS} --output "$0" --fail --location --silent --show-error "${RUNTIME_BOOTSTRAPPER_URL}"'
+  nsExec::ExecToStack '"$PLUGINSDIR\qovin-setup-check.exe" download "${RUNTIME_BOOTSTRAPPER_URL}" "$0" ${FETCH_CONNECT_SECONDS} ${FETCH_TOTAL_SECONDS}'
   Pop $1
+  Pop $4
   ${If} $1 != 0
     Call DescribeFetchFailure
   ${Else}

@@ -3,18 +3,21 @@
 #
 # Each group of cases gets a fresh prefix (a copy of one made for this run).
 # The product setup ($setup) is run wherever the network is not touched; the
-# test build ($test_setup: version 0.0.1, its download tool a stand-in, see
-# tests/installer/network_stand_in.cpp) where the runtime is missing, its
-# calls recorded in C:\qovin-test\calls.txt. Its "downloads" are signed for
-# the test (tests/installer/test_signing.sh), whose root the template prefix
-# trusts; the test build's checker expects that signer, the product's
-# Microsoft's.
+# test build ($test_setup: version 0.0.1) where the runtime is missing: it
+# fetches its "bootstrapper" from https://runtime.qovin.test/fwlink, a name
+# only the tests' proxy on loopback knows (tests/installer/download_server.py),
+# which the template prefix's Internet settings name as the user's proxy.
+# The server's requests go to $signing/requests.log, the bootstrapper
+# stand-in's runs (tests/installer/bootstrapper_stand_in.cpp) to
+# C:\qovin-test\calls.txt. The downloads are signed for the test
+# (tests/installer/test_signing.sh), whose root the template prefix trusts
+# (and a look-alike of Microsoft's root); the test build's checker expects
+# that signer and root, the product's Microsoft's.
 
 version=$(sed -nE 's/^project\(.*VERSION ([0-9]+\.[0-9]+\.[0-9]+)\).*/\1/p' CMakeLists.txt)
 setup="$build/qovin-$version-setup.exe"
 test_setup="$build/qovin-setup-test.exe"
 runtime_key='SOFTWARE\WOW6432Node\Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}'
-bootstrapper_url='https://go.microsoft.com/fwlink/p/?LinkId=2124703'
 
 setup_checker() { python3 -B tests/installer/check_install.py "$@" | grep -v "^ok   - "; return "${PIPESTATUS[0]}"; }
 
@@ -34,7 +37,17 @@ WINEPREFIX="$template" wineboot -i >/dev/null 2>&1
 WINEPREFIX="$template" wine reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d win10 /f >/dev/null 2>&1
 WINEPREFIX="$template" wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
 source tests/installer/test_signing.sh
-WINEPREFIX="$template" wine "$build/packaging/windows/trust_test_root.exe" "$(winepath -w "$signing/root.der")"
+make_test_roots
+python3 -B tests/installer/download_server.py --state "$signing" >"$work/download-server.log" 2>&1 &
+download_server_pid=$!
+for _ in $(seq 100); do [ -s "$signing/ports" ] && break; sleep 0.1; done
+read -r proxy_port _ <"$signing/ports"
+make_test_downloads "http://127.0.0.1:$proxy_port/test.crl"
+for root_file in root.der lookalike.der; do
+  WINEPREFIX="$template" wine "$build/packaging/windows/trust_test_root.exe" "$(winepath -w "$signing/$root_file")"
+done
+source tests/installer/user_proxy.sh
+WINEPREFIX="$template" set_user_proxy 3 "127.0.0.1:$proxy_port"
 WINEPREFIX="$template" wineserver -w
 
 # fresh_prefix NAME: a copy of the template at $work/NAME, made current.
@@ -48,13 +61,15 @@ fresh_prefix() {
     if [ -L "$link" ]; then rm "$link" && mkdir "$link"; fi
   done
   mkdir -p "$WINEPREFIX/drive_c/qovin-test"
-  cp "$build/packaging/windows/curl.exe" "$build/packaging/windows/file_holder.exe" \
-    "$build/packaging/windows/qovin_setup_check.exe" "$build/packaging/windows/setup_probe.exe" "$signing"/download-*.exe \
-    "$WINEPREFIX/drive_c/qovin-test/"
+  cp "$build/packaging/windows/file_holder.exe" "$build/packaging/windows/qovin_setup_check.exe" \
+    "$build/packaging/windows/qovin_setup_check_test.exe" "$build/packaging/windows/setup_probe.exe" \
+    "$signing"/download-*.exe "$signing/root.der" "$WINEPREFIX/drive_c/qovin-test/"
   calls="$WINEPREFIX/drive_c/qovin-test/calls.txt"
   local_appdata=$(echo "$WINEPREFIX"/drive_c/users/*/AppData/Local)
   program_folder="$local_appdata/Programs/QOVIN智能助手"
   data_folder="$local_appdata/com.ai-qovin.dev"
+  : >"$signing/requests.log"
+  echo signed >"$signing/mode"
 }
 
 # run_setup EXE ARGS...: runs it to the end (the uninstaller hands over to a
@@ -99,14 +114,14 @@ hold() {
   echo "  the file holder did not start" >&2
 }
 
-# The download goes to a fresh folder of its own (PRIVATE). The folder's
+# What the server was asked (the revocation list's fetches apart: the system
+# caches the list), then what the bootstrapper was run with. The folder's
 # permissions, which the bootstrapper records, are checked apart.
 recorded_calls() {
-  if [ -f "$calls" ]; then
-    tr -d '\r' <"$calls" | { grep -v '^bootstrapper folder ' || true; } |
-      sed -E 's/--output [^ ]*\\Temp\\qovin-webview2-\{[0-9A-F-]+\}\\MicrosoftEdgeWebview2Setup\.exe/--output PRIVATE\\MicrosoftEdgeWebview2Setup.exe/'
-  fi
+  { grep -v '^crl ' "$signing/requests.log" 2>/dev/null || true; }
+  if [ -f "$calls" ]; then tr -d '\r' <"$calls" | { grep -v '^bootstrapper folder ' || true; }; fi
 }
+forget_calls() { rm -f "$calls"; : >"$signing/requests.log"; }
 # Whether the folder the bootstrapper ran from lets no one in but SYSTEM, the
 # administrators and the installing user (the one S-1-5-21 SID there). Wine
 # shows a folder's permissions as it maps them to Unix modes: a folder made
@@ -129,7 +144,13 @@ calls_were() {
 }
 # Ends whatever the last case left running in the prefix (holders, stand-ins).
 end_prefix_processes() { wineserver -k 2>/dev/null || true; wineserver -w; }
-fetch_call="fetch --proto =https --proto-redir =https --connect-timeout 2 --max-time 4 --output PRIVATE\\MicrosoftEdgeWebview2Setup.exe --fail --location --silent --show-error $bootstrapper_url"
+# Through the user's proxy (the names resolve nowhere else), HTTPS to the
+# address, then HTTPS to where it redirects.
+first_fetch_call="proxy CONNECT runtime.qovin.test:443
+fetch GET /fwlink (runtime.qovin.test)"
+fetch_call="$first_fetch_call
+proxy CONNECT download.qovin.test:443
+fetch GET /MicrosoftEdgeWebview2Setup.exe (download.qovin.test)"
 bootstrapper_calls='bootstrapper /silent /install'
 # Folders the download left in the temporary folder.
 leftover_downloads() { find "$WINEPREFIX/drive_c/users" -maxdepth 5 -name 'qovin-webview2-*' | wc -l; }
@@ -140,7 +161,7 @@ wine reg add "HKLM\\$runtime_key" /v pv /t REG_SZ /d 131.0.2903.70 /f >/dev/null
 run_setup "$test_setup" /S
 check "runtime registered per machine: the older test build installs silently (exit $status), no window" \
   $([ "$status" -eq 0 ] && [ "$new_windows" -eq 0 ]; echo $?)
-check "runtime registered per machine: nothing fetched" $([ ! -s "$calls" ]; echo $?)
+check "runtime registered per machine: nothing fetched" $([ -z "$(recorded_calls)" ]; echo $?)
 mkdir -p "$data_folder/EBWebView"
 echo "session" >"$data_folder/EBWebView/Cookies"
 run_setup "$setup" /S
@@ -191,9 +212,11 @@ run_setup "$setup" /S /ALLUSERS
 setup_checker installed "$WINEPREFIX" "$exe" "$version" --all-users && complete=0 || complete=1
 check "/ALLUSERS: installed silently (exit $status) into Program Files, all-users shortcuts, entry in HKLM" \
   $([ "$status" -eq 0 ] && [ "$complete" -eq 0 ]; echo $?)
-run_setup "$WINEPREFIX/drive_c/Program Files/QOVIN智能助手/uninstall.exe" /ALLUSERS /S
+# Started without /ALLUSERS, as a double click on it does: it knows its
+# install from where it is.
+run_setup "$WINEPREFIX/drive_c/Program Files/QOVIN智能助手/uninstall.exe" /S
 setup_checker removed "$WINEPREFIX" --data-kept --all-users && removed=0 || removed=1
-check "/ALLUSERS: its quiet uninstall (exit $status) leaves nothing of ours but the data folder" \
+check "/ALLUSERS: its uninstall.exe started without /ALLUSERS (a double click; exit $status) removes the all-users install, leaving nothing of ours but the data folder" \
   $([ "$status" -eq 0 ] && [ "$removed" -eq 0 ]; echo $?)
 
 # --- No runtime: the bootstrapper is fetched and run; then it is found per user.
@@ -203,10 +226,10 @@ expected="$fetch_call"$'\n'"$bootstrapper_calls"
 check "runtime missing: the bootstrapper is fetched over HTTPS only, within time limits, into a fresh folder only this user (and administrators) can write, its signature checked, and run silently (exit $status)" \
   $([ "$status" -eq 0 ] && calls_were "$expected" && [ "$(leftover_downloads)" -eq 0 ] &&
     bootstrapper_folder_private; echo $?)
-rm -f "$calls"
+forget_calls
 run_setup "$test_setup" /S /NODESKTOPSHORTCUT
 check "the runtime it installed (per user) is found the next time: nothing fetched (exit $status)" \
-  $([ "$status" -eq 0 ] && [ ! -s "$calls" ]; echo $?)
+  $([ "$status" -eq 0 ] && [ -z "$(recorded_calls)" ]; echo $?)
 setup_checker installed "$WINEPREFIX" "$exe" 0.0.1 --no-desktop-shortcut && declined=0 || declined=1
 check "/NODESKTOPSHORTCUT over an install: the desktop shortcut is gone, the rest in place" "$declined"
 # "My data": files the engine's processes still hold are waited for (6 s in
@@ -234,10 +257,10 @@ run_setup "$test_setup" /S /ALLUSERS
 unset QOVIN_TEST_BOOTSTRAPPER
 check "/ALLUSERS with only a per-user runtime: the bootstrapper is fetched and run (exit $status)" \
   $([ "$status" -eq 0 ] && calls_were "$fetch_call"$'\n'"$bootstrapper_calls"; echo $?)
-rm -f "$calls"
+forget_calls
 run_setup "$test_setup" /S /ALLUSERS
 check "/ALLUSERS again: the per-machine runtime is found, nothing fetched (exit $status)" \
-  $([ "$status" -eq 0 ] && [ ! -s "$calls" ]; echo $?)
+  $([ "$status" -eq 0 ] && [ -z "$(recorded_calls)" ]; echo $?)
 # Every removal is checked: a program file held by another process is named,
 # with exit status 6, instead of a success.
 all_users_folder="$WINEPREFIX/drive_c/Program Files/QOVIN智能助手"
@@ -269,38 +292,83 @@ check "an elevated copy that cannot start is reported in words ($unstarted_statu
 # A version "0.0.0.0" (what an uninstalled runtime leaves) counts as none.
 fresh_prefix setup-failing
 wine reg add "HKLM\\$runtime_key" /v pv /t REG_SZ /d 0.0.0.0 /f >/dev/null 2>&1
-# failing_case SETTING EXPECTED-CALLS: the stand-in fails as SETTING says.
+# failing_case SETTING EXPECTED-CALLS: the server (mode=MODE, see
+# download_server.py) or the bootstrapper stand-in (NAME=VALUE) fails as
+# SETTING says.
 failing_case() {
-  rm -f "$calls"
+  forget_calls
   local began=$(date +%s)
-  export "${1%%=*}=${1#*=}"
+  case $1 in
+    mode=*) echo "${1#mode=}" >"$signing/mode" ;;
+    *) export "${1%%=*}=${1#*=}" ;;
+  esac
   run_setup "$test_setup" /S
-  unset "${1%%=*}"
+  case $1 in
+    mode=*) echo signed >"$signing/mode" ;;
+    *) unset "${1%%=*}" ;;
+  esac
   local took=$(($(date +%s) - began))
   setup_checker installed "$WINEPREFIX" "$exe" 0.0.1 >/dev/null && complete=0 || complete=1
   check "$1: exit 4 (got $status) in ${took} s, no window, the calls made as expected, nothing left of the download, the install complete" \
     $([ "$status" -eq 4 ] && [ "$new_windows" -eq 0 ] && calls_were "$2" && [ "$(leftover_downloads)" -eq 0 ] &&
       [ "$complete" -eq 0 ] && [ "$took" -lt 30 ]; echo $?)
 }
-failing_case QOVIN_TEST_FETCH=fail "$fetch_call"
-# A server that never answers: curl's total limit (4 s in the test build) ends it.
-failing_case QOVIN_TEST_FETCH=stall "$fetch_call"
+failing_case mode=not-found "$first_fetch_call"
+# A server that never answers: the total limit (4 s in the test build) ends it.
+failing_case mode=stall "$first_fetch_call"
+# A redirect away from HTTPS is not followed.
+failing_case mode=http-redirect "$first_fetch_call"
+# More than the size limit is not downloaded.
+failing_case mode=huge "$fetch_call"
 failing_case QOVIN_TEST_BOOTSTRAPPER=fail "$fetch_call"$'\n'"$bootstrapper_calls"
-# What was downloaded is not run unless the expected signer signed it.
-failing_case QOVIN_TEST_DOWNLOAD=unsigned "$fetch_call"
-failing_case QOVIN_TEST_DOWNLOAD=other "$fetch_call"
-failing_case QOVIN_TEST_DOWNLOAD=tampered "$fetch_call"
-# The product's checker expects Microsoft's signature: the test signer's is refused.
+# What was downloaded is not run unless the expected signer signed it, under
+# the expected root, with no certificate of the chain revoked.
+failing_case mode=unsigned "$fetch_call"
+failing_case mode=other "$fetch_call"
+failing_case mode=tampered "$fetch_call"
+# (Its reason is checked with the checker alone below.)
+failing_case mode=revoked "$fetch_call"
+# Without the user's proxy the server's names do not resolve: the setup
+# reaches nothing, so it was the proxy that carried the downloads above.
+set_user_proxy 1
+failing_case mode=signed ""
+set_user_proxy 3 "127.0.0.1:$proxy_port"
+
+# The checkers alone (tests/installer/checker_cases.sh), in a prefix of
+# their own.
+fresh_prefix setup-checkers
+source tests/installer/checker_cases.sh
+# The desktop's account: the setup's own here (Wine has one account), so
+# neither a per-user install nor "My data" is refused.
 set +e
-product_check=$(wine 'C:\qovin-test\qovin_setup_check.exe' signature 'C:\qovin-test\download-signed.exe' 2>/dev/null | tr -d '\r')
-product_status=$?
+desktop_output=$(wine 'C:\qovin-test\qovin_setup_check.exe' desktop-user 2>/dev/null | tr -d '\r')
+desktop_status=$?
 set -e
-check "the product's checker refuses the test signer's file (exit $product_status: $product_check)" \
-  $([ "$product_status" -eq 1 ] && [ "$product_check" = 'it is signed by "QOVIN Test Signing" (QOVIN Test Signing), not by Microsoft Corporation' ]; echo $?)
+check "the checker finds the setup running as the desktop's user (exit $desktop_status, \"$desktop_output\")" \
+  $([ "$desktop_status" -eq 0 ] && [ -z "$desktop_output" ]; echo $?)
+# The last page's start when elevated: the desktop shell starts the program
+# (Wine's notepad stands in for it) through IShellDispatch2.
+windows_snapshot >"$work/windows-before"
+set +e
+wine 'C:\qovin-test\qovin_setup_check.exe' start-as-desktop-user 'C:\windows\system32\notepad.exe' >/dev/null 2>&1
+shell_status=$?
+set -e
+shell_started=1
+for _ in $(seq 300); do
+  [ "$(windows_snapshot | comm -13 "$work/windows-before" - | wc -l)" -gt 0 ] && { shell_started=0; break; }
+  sleep 0.1
+done
+check "the desktop shell starts a program for the setup (exit $shell_status), its window shows" \
+  $([ "$shell_status" -eq 0 ] && [ "$shell_started" -eq 0 ]; echo $?)
+end_prefix_processes
 
 # --- Older Windows refused; the pages in the system's language.
 source tests/installer/setup_floor_and_language.sh
 
+# --- make installer with and without a signing certificate.
+source tests/installer/signing_check.sh
+
 wineserver -k 2>/dev/null || true
+kill "$download_server_pid" 2>/dev/null || true
 export WINEPREFIX=$test_windows_prefix
 echo "Setup program tests took $(($(date +%s) - setup_started)) s"

@@ -2,7 +2,9 @@
 """Checks qovin.exe's executable header and resources as the loader and the
 shell read them, then prints the file's properties.
 
-Usage: pe_check.py QOVIN.EXE
+Usage: pe_check.py [--signed] QOVIN.EXE
+With --signed the file must carry a certificate table (an Authenticode
+signature, which osslsigncode verify checks apart); without, none.
 The expected version comes from the project() line of the top CMakeLists.txt
 and the description from src/config/product_text.h, the two places the build
 takes them from; the icon must be the PNG image of icons/favicon.ico. Prints
@@ -74,7 +76,7 @@ class Checks:
         return condition
 
 
-def check_header(c, image):
+def check_header(c, image, signed=False):
     c.check("machine is x86-64 (0x8664)", image.machine == 0x8664, "%#x" % image.machine)
     c.check("an executable, not a DLL",
             image.characteristics & IMAGE_FILE_EXECUTABLE_IMAGE and not image.characteristics & IMAGE_FILE_DLL)
@@ -92,8 +94,12 @@ def check_header(c, image):
     c.check("large addresses allowed", image.characteristics & IMAGE_FILE_LARGE_ADDRESS_AWARE,
             "%#06x" % image.characteristics)
     c.check("stack reserve 1 MiB", image.stack_reserve == 1 << 20, str(image.stack_reserve))
-    c.check("no certificate table (unsigned)", image.directory(pe.DIRECTORY_SECURITY) == (0, 0),
-            "%r" % (image.directory(pe.DIRECTORY_SECURITY),))
+    if signed:
+        c.check("a certificate table (signed)", image.directory(pe.DIRECTORY_SECURITY)[1] > 0,
+                "%r" % (image.directory(pe.DIRECTORY_SECURITY),))
+    else:
+        c.check("no certificate table (unsigned)", image.directory(pe.DIRECTORY_SECURITY) == (0, 0),
+                "%r" % (image.directory(pe.DIRECTORY_SECURITY),))
 
 
 def check_resource_table(c, resources):
@@ -253,7 +259,7 @@ def print_properties(path, image, resources):
                 print("      | " + text_line)
 
 
-def run_checks(data, quiet=False):
+def run_checks(data, quiet=False, signed=False):
     """Every check on the bytes of an executable; returns the Checks record."""
     checks = Checks(quiet)
     try:
@@ -262,7 +268,7 @@ def run_checks(data, quiet=False):
     except (pe.PeError, struct.error) as error:
         checks.check("a readable PE32+ file", False, str(error))
         return checks, None, None
-    check_header(checks, image)
+    check_header(checks, image, signed)
     by_type = check_resource_table(checks, resources)
     check_icons(checks, by_type, expected_png())
     check_version(checks, by_type, expected_version(), expected_description())
@@ -271,6 +277,8 @@ def run_checks(data, quiet=False):
 
 
 def main(argv):
+    signed = "--signed" in argv[1:]
+    argv = [a for a in argv if a != "--signed"]
     if len(argv) != 2:
         sys.exit(__doc__)
     path = argv[1]
@@ -278,7 +286,7 @@ def main(argv):
         data = open(path, "rb").read()
     except OSError as error:
         sys.exit("pe_check: %s" % error)
-    checks, image, resources = run_checks(data)
+    checks, image, resources = run_checks(data, signed=signed)
     if image is not None:
         try:
             print_properties(path, image, resources)

@@ -1,10 +1,12 @@
 // The Win32 platform: main-thread queue order across threads, the loop's
 // exit rules, the system thread pool, link opening failures, the data folder,
 // DPI awareness, the fixed-copy runtime rule, ICU loading and file drops.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <map>
 #include <thread>
@@ -143,50 +145,105 @@ TEST(Win32Platform, TaskPoolRunsOffTheMainThread) {
   EXPECT_EQ(finished.load(), kTasks);
 }
 
-// A visible dialog box of this process, or null.
-HWND processDialog() {
-  struct Search {
-    HWND found = nullptr;
-  } search;
+// The visible top-level windows of this process.
+std::vector<HWND> processWindows() {
+  std::vector<HWND> found;
   EnumWindows(
       [](HWND window, LPARAM data) -> BOOL {
         DWORD process = 0;
         GetWindowThreadProcessId(window, &process);
-        wchar_t name[16] = {};
-        GetClassNameW(window, name, 16);
-        if (process != GetCurrentProcessId() || std::wstring(name) != L"#32770" || !IsWindowVisible(window)) return TRUE;
-        reinterpret_cast<Search*>(data)->found = window;
-        return FALSE;
+        if (process == GetCurrentProcessId() && IsWindowVisible(window)) {
+          reinterpret_cast<std::vector<HWND>*>(data)->push_back(window);
+        }
+        return TRUE;
       },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
+      reinterpret_cast<LPARAM>(&found));
+  return found;
 }
 
-TEST(Win32Platform, LinkOpeningLeavesTheSystemsHelpOnAndReportsItsErrorTextAndCode) {
+// Runs `open` on another thread, as the core's pool does, and watches this
+// process's windows until it answers (at most 20 s) and `settle` ms after.
+// Every window that shows up meanwhile is noted and closed in the user's
+// place, so a dialog cannot hold the test.
+struct WatchedOpening {
+  std::optional<OsError> failure;
+  bool answered = false;
+  std::vector<HWND> newWindows;
+  std::vector<HWND> owners;  // each new window's owner
+};
+WatchedOpening watchOpening(const std::function<std::optional<OsError>()>& open, int settleMs) {
+  const std::vector<HWND> before = processWindows();
+  auto opening = std::async(std::launch::async, open);
+  WatchedOpening watched;
+  const ULONGLONG deadline = GetTickCount64() + 20000;
+  ULONGLONG settleUntil = 0;
+  for (;;) {
+    const bool ready = opening.wait_for(std::chrono::milliseconds(20)) == std::future_status::ready;
+    if (ready && settleUntil == 0) settleUntil = GetTickCount64() + settleMs;
+    for (HWND window : processWindows()) {
+      if (std::find(before.begin(), before.end(), window) != before.end() ||
+          std::find(watched.newWindows.begin(), watched.newWindows.end(), window) != watched.newWindows.end()) {
+        continue;
+      }
+      watched.newWindows.push_back(window);
+      watched.owners.push_back(GetWindow(window, GW_OWNER));
+      PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+      PostMessageW(window, WM_CLOSE, 0, 0);
+    }
+    if (GetTickCount64() > deadline || (settleUntil != 0 && GetTickCount64() > settleUntil)) break;
+  }
+  if (opening.wait_for(std::chrono::seconds(5)) == std::future_status::ready) {
+    watched.answered = true;
+    watched.failure = opening.get();
+  }
+  return watched;
+}
+
+TEST(Win32Platform, ANamedProgramThatDoesNotExistAnswersWithTheErrorAndShowsNoWindow) {
   auto platform = makePlatform();
   ASSERT_TRUE(platform);
-  // From a pool thread, as the core calls it; no such program exists.
-  auto opening = std::async(std::launch::async, [&] {
-    return platform->openLink("https://example.com/a", std::string("qovin-no-such-program"));
-  });
-  // The shell tells the user itself, as the plain shell call does; the
-  // test answers its dialog in the user's place.
-  bool shellShowedHelp = false;
-  const ULONGLONG deadline = GetTickCount64() + 20000;
-  while (opening.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready && GetTickCount64() < deadline) {
-    if (HWND dialog = processDialog()) {
-      shellShowedHelp = true;
-      PostMessageW(dialog, WM_COMMAND, IDOK, 0);
-    }
-  }
-  ASSERT_EQ(opening.wait_for(std::chrono::seconds(0)), std::future_status::ready);
-  auto failure = opening.get();
-  EXPECT_TRUE(shellShowedHelp);
-  ASSERT_TRUE(failure);
-  EXPECT_EQ(failure->code, ERROR_FILE_NOT_FOUND);
-  EXPECT_EQ(failure->message, systemErrorText(ERROR_FILE_NOT_FOUND));
-  EXPECT_FALSE(failure->message.empty());
-  EXPECT_NE(failure->message.back(), '\n');
+  const ULONGLONG began = GetTickCount64();
+  const WatchedOpening watched = watchOpening(
+      [&] { return platform->openLink("https://example.com/a", std::string("qovin-no-such-program")); }, 1000);
+  ASSERT_TRUE(watched.answered);
+  EXPECT_LT(GetTickCount64() - began, 10000u);
+  // No "Windows cannot find" box: nothing for a user to dismiss, no answer
+  // held until someone does.
+  EXPECT_EQ(watched.newWindows.size(), 0u);
+  ASSERT_TRUE(watched.failure);
+  EXPECT_EQ(watched.failure->code, ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(watched.failure->message, systemErrorText(ERROR_FILE_NOT_FOUND));
+  EXPECT_FALSE(watched.failure->message.empty());
+  EXPECT_NE(watched.failure->message.back(), '\n');
+}
+
+TEST(Win32Platform, ALinkNoProgramOpensIsAnsweredAtOnceAndTheShellsHelpIsOwnedByTheWindow) {
+  auto platform = makePlatform();
+  ASSERT_TRUE(platform);
+  HWND owner = CreateWindowExW(0, L"STATIC", L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr,
+                               nullptr, nullptr, nullptr);
+  ASSERT_NE(owner, nullptr);
+  platform->setLinkOwner(owner);
+  // The answer is in before any help is closed: the watcher closes windows
+  // only after they appear, and the opening does not wait for them.
+  std::atomic<bool> answeredBeforeAnyWindow{false};
+  const WatchedOpening watched = watchOpening(
+      [&] {
+        auto failure = platform->openLink("qovin-no-such-scheme:x", std::nullopt);
+        answeredBeforeAnyWindow = processWindows().size() == 1;
+        return failure;
+      },
+      1000);
+  ASSERT_TRUE(watched.answered);
+  EXPECT_TRUE(answeredBeforeAnyWindow.load());
+  ASSERT_TRUE(watched.failure);
+  // Windows answers "no association"; Wine "not found", and shows no help
+  // for it, so there the owner below is not put to the test.
+  EXPECT_TRUE(watched.failure->code == ERROR_NO_ASSOCIATION || watched.failure->code == ERROR_FILE_NOT_FOUND)
+      << watched.failure->code;
+  // Whatever help the shell showed belongs to the program's window.
+  for (HWND help : watched.owners) EXPECT_EQ(help, owner);
+  DestroyWindow(owner);
 }
 
 TEST(Win32Platform, LocalAppDataIsTheKnownFolder) {

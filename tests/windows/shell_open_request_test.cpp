@@ -37,9 +37,36 @@ TEST(ShellOpenRequest, TheLinkIsOneQuotedArgumentOfTheDefaultHandlerOrOfTheNamed
     EXPECT_EQ(request.file, c.file);
     EXPECT_EQ(request.parameters, c.parameters);
     EXPECT_EQ(request.show, SW_SHOW);
-    // Waits until an asynchronously started handler has started, and leaves
-    // the system's own help for a link nothing can open.
-    EXPECT_EQ(request.mask, static_cast<ULONG>(SEE_MASK_NOASYNC));
+    // Waits until an asynchronously started handler has started; the shell
+    // shows nothing of its own for the answered call.
+    EXPECT_EQ(request.mask, static_cast<ULONG>(SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI));
+  }
+}
+
+TEST(ShellOpenRequest, OnlyTheDefaultHandlerWithNoProgramForTheSchemeGetsTheShellsHelpAfterwards) {
+  struct Case {
+    std::optional<std::string> program;
+    DWORD failure;
+    bool help;
+  };
+  const Case cases[] = {
+      {std::nullopt, ERROR_NO_ASSOCIATION, true},
+      {std::nullopt, ERROR_FILE_NOT_FOUND, false},
+      {std::nullopt, ERROR_ACCESS_DENIED, false},
+      {std::string("chrome"), ERROR_NO_ASSOCIATION, false},
+      {std::string("chrome"), ERROR_FILE_NOT_FOUND, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program.value_or("(none)") + " " + std::to_string(c.failure));
+    const ShellOpenRequest failed = shellOpenRequest("web+x:1", c.program);
+    const auto help = shellHelpRequest(failed, c.program, c.failure);
+    ASSERT_EQ(help.has_value(), c.help);
+    if (!help) continue;
+    // The same opening with the shell's UI on.
+    EXPECT_EQ(help->mask, static_cast<ULONG>(SEE_MASK_NOASYNC));
+    EXPECT_EQ(help->file, failed.file);
+    EXPECT_EQ(help->verb, failed.verb);
+    EXPECT_EQ(help->parameters, failed.parameters);
   }
 }
 

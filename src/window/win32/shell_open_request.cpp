@@ -11,10 +11,11 @@ ShellOpenRequest shellOpenRequest(const std::string& link, const std::optional<s
   // SEE_MASK_NOASYNC: the calling pool thread uninitialises COM and goes
   // back to the pool right after the call, so the call must not return
   // before a handler that starts asynchronously (DDE, DelegateExecute,
-  // packaged apps) has started. SEE_MASK_FLAG_NO_UI stays off on purpose: a
-  // user with no handler for a scheme gets the system's own "choose an app"
-  // help, as the plain shell call gives it; the page still gets the failure.
-  request.mask = SEE_MASK_NOASYNC;
+  // packaged apps) has started. SEE_MASK_FLAG_NO_UI: a failure comes back as
+  // an error code at once, never as a modal box the answer would wait on
+  // (for a named program Windows' "cannot find" box, which no one asked
+  // for). The default handler's help is asked for apart (shellHelpRequest).
+  request.mask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
   request.verb = L"open";
   const std::wstring quoted = L"\"" + toWide(link) + L"\"";
   if (program) {
@@ -25,6 +26,14 @@ ShellOpenRequest shellOpenRequest(const std::string& link, const std::optional<s
   }
   request.show = SW_SHOW;
   return request;
+}
+
+std::optional<ShellOpenRequest> shellHelpRequest(const ShellOpenRequest& failed, const std::optional<std::string>& program,
+                                                 DWORD failureCode) {
+  if (program || failureCode != ERROR_NO_ASSOCIATION) return std::nullopt;
+  ShellOpenRequest help = failed;
+  help.mask = SEE_MASK_NOASYNC;
+  return help;
 }
 
 DWORD shellOpenFailureCode(DWORD lastError, INT_PTR instApp) {

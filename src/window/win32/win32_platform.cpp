@@ -156,6 +156,7 @@ Result<std::unique_ptr<NativeWindow>> Win32Platform::createWindow(const PendingW
   }
   if (!content.ok()) return content.error();
   window.value()->setContent(std::move(content).value());
+  setLinkOwner(window.value()->hwnd());
   return std::unique_ptr<NativeWindow>(std::move(window).value());
 }
 

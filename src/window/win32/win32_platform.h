@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -33,6 +34,9 @@ class Win32Platform final : public Platform {
   void requestExit(int status) override;
   std::optional<OsError> openLink(const std::string& link, const std::optional<std::string>& program) override;
   std::optional<std::string> localAppDataFolder() const override;
+  // The window that owns the shell's help for a link nothing opens (the
+  // program's window, set when it is created).
+  void setLinkOwner(HWND owner);
 
   // Runs the tasks posted so far (the queue window does this on its own;
   // tests and the web view's waits rely on ordinary message dispatch).
@@ -58,6 +62,7 @@ class Win32Platform final : public Platform {
   std::unique_ptr<TaskPool> pool_;
   EnvironmentFactory environmentFactory_;
   MessagePoster poster_ = PostMessageW;
+  std::atomic<HWND> linkOwner_{nullptr};
 };
 
 // The fixed-copy runtime mode: points the WebView2 loader at the copy beside

@@ -146,7 +146,13 @@ HRESULT createEnvironment(const std::optional<std::wstring>& userDataFolder, ICo
   }
   auto create = reinterpret_cast<CreateEnvironmentInternalFn>(
       reinterpret_cast<void*>(GetProcAddress(runtime, "CreateWebViewEnvironmentWithOptionsInternal")));
-  if (create == nullptr) return notFound({dll + " (has no environment entry point)"});
+  // Undocumented (see CreateEnvironmentInternalFn): a runtime without it is
+  // one this program cannot start; the debugger output names the file, the
+  // start fails with ERROR_PROC_NOT_FOUND's text rather than "not found".
+  if (create == nullptr) {
+    notFound({dll + " (has no CreateWebViewEnvironmentWithOptionsInternal entry point)"});
+    return HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
+  }
   const HRESULT arguments = appendOverrideArguments(options, settings.additionalBrowserArguments);
   if (FAILED(arguments)) return arguments;
   const std::wstring dataFolder = toWide(settings.userDataFolder);

@@ -10,7 +10,8 @@ namespace qovin::webview2 {
 // Starts creating a WebView2 environment, as the SDK's loader export does:
 // with a WebView2Loader.dll beside the executable, through that DLL;
 // otherwise by finding the installed runtime ourselves (runtime_discovery.h)
-// and calling its documented entry point. Returns the call's own result; on
+// and calling its entry point, which Microsoft does not document
+// (webview2_interfaces.h, CreateEnvironmentInternalFn). Returns the call's own result; on
 // success `handler` is invoked later on this thread. When no runtime is
 // found, writes the loader's text to the debugger output and returns
 // HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND).

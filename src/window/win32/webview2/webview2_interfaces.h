@@ -260,9 +260,15 @@ using CreateEnvironmentWithOptionsFn = HRESULT(STDAPICALLTYPE*)(
     PCWSTR browserExecutableFolder, PCWSTR userDataFolder, ICoreWebView2EnvironmentOptions* environmentOptions,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* environmentCreatedHandler);
 
-// The runtime's own documented entry point (EmbeddedBrowserWebView.dll). It
-// creates an environment from that runtime only, with none of the loader's
-// search, variables or policies. runtimeType: 0 installed, 1 fixed, -1 unknown.
+// The runtime's own entry point (EmbeddedBrowserWebView.dll). Microsoft does
+// not document it: it is what the SDK's WebView2Loader.dll calls once it has
+// found a runtime, and our own loader depends on it the same way. It creates
+// an environment from that runtime only, with none of the loader's search,
+// variables or policies. runtimeType: 0 installed, 1 fixed, -1 unknown. A
+// runtime that renames it or changes its parameters breaks every start
+// without a WebView2Loader.dll beside the program: a missing export ends the
+// start with 101 and a line naming the runtime and the entry point; changed
+// parameters cannot be detected here.
 using CreateEnvironmentInternalFn = HRESULT(STDAPICALLTYPE*)(
     bool checkRunningInstance, int runtimeType, PCWSTR userDataFolder, IUnknown* environmentOptions,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* environmentCreatedHandler);

@@ -1,21 +1,15 @@
-// Stands in for the network in the setup program's tests: the test build of
-// the setup runs this file as its download tool (curl.exe), and the
-// "download" is a copy of C:\qovin-test\download-KIND.exe, which the test
-// made from this same file (signed by the test signer, by another publisher,
-// or not at all) and which the setup then runs as Microsoft's WebView2
-// bootstrapper. Each call is appended to the file named by QOVIN_TEST_RECORD
-// ("fetch ARGS" or "bootstrapper ARGS", then the permissions of the folder
-// the bootstrapper runs from), so the test sees what the setup ran.
+// Stands in for Microsoft's WebView2 bootstrapper in the setup program's
+// tests: the tests' server (download_server.py) hands out copies of this file
+// (signed by the test signer, by others, or not at all; see
+// test_signing.sh), and the test build of the setup runs the one it
+// downloaded. Each run appends "bootstrapper ARGS", then the permissions of
+// the folder it runs from, to the file named by QOVIN_TEST_RECORD, so the
+// test sees what the setup ran.
 //
-//   QOVIN_TEST_DOWNLOAD=KIND      which copy is downloaded (default "signed")
-//   QOVIN_TEST_FETCH=fail         the download fails as curl's does on an HTTP error (22)
-//   QOVIN_TEST_FETCH=stall        the server never answers: like curl, the download ends
-//                                 with status 28 after --max-time seconds (without that
-//                                 option, after two minutes)
 //   QOVIN_TEST_BOOTSTRAPPER=fail  the bootstrapper ends with status 1, installing nothing
-// Otherwise the bootstrapper installs a runtime the way the real one is
-// found: the runtime client's `pv` in the user's EdgeUpdate key, or in the
-// machine's with QOVIN_TEST_BOOTSTRAPPER=per-machine (what it does elevated).
+// Otherwise it installs a runtime the way the real one is found: the
+// runtime client's `pv` in the user's EdgeUpdate key, or in the machine's
+// with QOVIN_TEST_BOOTSTRAPPER=per-machine (what it does elevated).
 #include <windows.h>
 #include <aclapi.h>
 #include <sddl.h>
@@ -42,18 +36,6 @@ void record(const std::wstring& line) {
     std::fwrite(text.data(), 1, text.size(), file);
     std::fclose(file);
   }
-}
-
-int fetch(const wchar_t* output, int maxSeconds) {
-  const std::wstring mode = environment(L"QOVIN_TEST_FETCH");
-  if (mode == L"fail") return 22;
-  if (mode == L"stall") {
-    Sleep(static_cast<DWORD>(maxSeconds > 0 ? maxSeconds : 120) * 1000);
-    return 28;
-  }
-  std::wstring kind = environment(L"QOVIN_TEST_DOWNLOAD");
-  if (kind.empty()) kind = L"signed";
-  return CopyFileW((L"C:\\qovin-test\\download-" + kind + L".exe").c_str(), output, FALSE) ? 0 : 23;
 }
 
 // The permissions of the folder this program runs from, in SDDL.
@@ -97,13 +79,7 @@ int installRuntime() {
 
 int wmain(int argc, wchar_t** argv) {
   std::wstring arguments;
-  const wchar_t* output = nullptr;
-  int maxSeconds = 0;
-  for (int i = 1; i < argc; ++i) {
-    arguments += (i > 1 ? L" " : L"") + std::wstring(argv[i]);
-    if (std::wstring(argv[i]) == L"--output" && i + 1 < argc) output = argv[i + 1];
-    if (std::wstring(argv[i]) == L"--max-time" && i + 1 < argc) maxSeconds = _wtoi(argv[i + 1]);
-  }
-  record((output != nullptr ? L"fetch " : L"bootstrapper ") + arguments);
-  return output != nullptr ? fetch(output, maxSeconds) : installRuntime();
+  for (int i = 1; i < argc; ++i) arguments += (i > 1 ? L" " : L"") + std::wstring(argv[i]);
+  record(L"bootstrapper " + arguments);
+  return installRuntime();
 }

@@ -31,16 +31,20 @@ gui-deps: ## install the display tools the program's runs need (Xvfb, openbox, .
 # built for https://localhost:$(DEMO_PORT)/ (only its content URL differs).
 ## port of the local demo and test site (run, e2e, bench, test-package)
 DEMO_PORT ?= 8443
-# It prints what a user wants to see: one line for the build (whose output
-# goes to build/run-build.log, and whose end is shown when it fails), then
-# demo/run.sh's lines (the site, the page's report, the screenshot's path).
+# It prints what a user wants to see: what is built and how long a first
+# build takes, one progress line while it builds (its whole output goes to
+# build/run-build.log; its end and the log's path are shown when it fails;
+# scripts/build_progress.py), then demo/run.sh's lines (the site, the page's
+# report, the screenshot's path).
 RUN_BUILD_LOG = build/run-build.log
+# Measured: a first build of qovin-local on the 2-core development machine.
+FIRST_BUILD_TIME = about 15 minutes on 2 cores
+RUN_BUILD_KIND = $(if $(wildcard build/linux/src/qovin-local),only what changed,a first build: $(FIRST_BUILD_TIME))
 run: deps gui-deps ## the Linux program on the bundled demo site (what ./run.sh does)
-	@mkdir -p build
-	@echo "Building qovin-local for https://localhost:$(DEMO_PORT)/ (output: $(RUN_BUILD_LOG))"
-	@{ cmake --preset linux -DQOVIN_LOCAL_PORT=$(DEMO_PORT) && \
-	  cmake --build --preset linux -j $(JOBS) --target qovin-local; } > $(RUN_BUILD_LOG) 2>&1 || \
-	  { tail -n 30 $(RUN_BUILD_LOG) >&2; echo "make run: the build failed (whole output: $(RUN_BUILD_LOG))" >&2; exit 1; }
+	@mkdir -p build && : > $(RUN_BUILD_LOG)
+	@echo "Building qovin-local for https://localhost:$(DEMO_PORT)/ ($(RUN_BUILD_KIND)); whole output: $(RUN_BUILD_LOG)"
+	@python3 scripts/build_progress.py --log $(RUN_BUILD_LOG) --name "make run" -- sh -c \
+	  'cmake --preset linux -DQOVIN_LOCAL_PORT=$(DEMO_PORT) && cmake --build --preset linux -j $(JOBS) --target qovin-local'
 	@bash demo/run.sh build/linux/src/qovin-local $(DEMO_PORT)
 
 # End-to-end checks of the real program under a virtual display, then the

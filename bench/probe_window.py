@@ -79,6 +79,7 @@ def main():
     parser.add_argument("--pad", type=int, default=2000, help="extra own properties of window in the padded runs")
     parser.add_argument("--gc-log", action="store_true", help="also count collections with JSC_logGC=1")
     args = parser.parse_args()
+    run.refuse_missing("make bench-probes", args.qovin, args.baseline)
 
     session = run.e2e.Session(os.path.abspath(args.qovin), args.port)
     url = f"https://localhost:{args.port}/"

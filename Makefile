@@ -38,7 +38,7 @@ DEMO_PORT ?= 8443
 # report, the screenshot's path).
 RUN_BUILD_LOG = build/run-build.log
 # Measured: a first build of qovin-local on the 2-core development machine.
-FIRST_BUILD_TIME = about 15 minutes on 2 cores
+FIRST_BUILD_TIME = 6 to 15 minutes on 2 cores, depending on the load
 RUN_BUILD_KIND = $(if $(wildcard build/linux/src/qovin-local),only what changed,a first build: $(FIRST_BUILD_TIME))
 run: deps gui-deps ## the Linux program on the bundled demo site (what ./run.sh does)
 	@mkdir -p build && : > $(RUN_BUILD_LOG)

@@ -212,21 +212,24 @@ package: deps ## the Debian package, build/linux/qovin_<version>_<arch>.deb
 	cmake --build --preset linux -j $(JOBS) --target deb
 
 # lintian on the package as built (no error; each warning explained in
-# packaging/linux/build-deb.sh, or the check fails).
-lintian: package ## lintian on the package: no error, no warning build-deb.sh does not explain
-	bash scripts/apt-install-missing.sh lintian
+# packaging/linux/build-deb.sh, or the check fails), then its desktop entry
+# (desktop-file-validate) and AppStream metainfo (appstreamcli validate).
+lintian: package ## lintian, desktop-file-validate and appstreamcli on the package: nothing they say left unexplained
+	bash scripts/apt-install-missing.sh lintian desktop-file-utils appstream
 	bash tests/installer/lintian_check.sh build/linux/$(DEB_FILE)
+	bash tests/installer/package_metadata_check.sh build/linux/$(DEB_FILE)
 
-# lintian, then the package installed into a fresh minimal Debian root
-# (debootstrap, kept under build/debian-root), its program shown on the demo
-# site, then removed. The installed program is the package built around
-# qovin-local. Needs root (mounts and chroot).
-test-package: deps gui-deps ## lintian, then the package installed, run and purged in a fresh Debian root (as root)
+# lintian and the metadata checks, then the package installed into a fresh
+# minimal Debian root (debootstrap, kept under build/debian-root), its program
+# shown on the demo site, then removed. The installed program is the package
+# built around qovin-local. Needs root (mounts and chroot).
+test-package: deps gui-deps ## lintian and the metadata checks, then the package installed, run and purged in a fresh Debian root (as root)
 	@[ "$$(id -u)" -eq 0 ] || { echo "make test-package needs root (it mounts file systems and uses chroot): run it as root or with sudo" >&2; exit 1; }
-	bash scripts/apt-install-missing.sh dpkg-dev desktop-file-utils debootstrap lintian
+	bash scripts/apt-install-missing.sh dpkg-dev desktop-file-utils appstream debootstrap lintian
 	cmake --preset linux -DQOVIN_LOCAL_PORT=$(DEMO_PORT) $(DEB_MAINTAINER_SETTING)
 	cmake --build --preset linux -j $(JOBS) --target deb deb-local-site
 	bash tests/installer/lintian_check.sh build/linux/$(DEB_FILE)
+	bash tests/installer/package_metadata_check.sh build/linux/$(DEB_FILE)
 	bash tests/installer/deb_in_fresh_root.sh build/linux/local-site/$(DEB_FILE) build/linux/$(DEB_FILE) $(DEMO_PORT)
 
 # The README's commands (./run.sh, ./test.sh) on a minimal Debian 12 root, as a

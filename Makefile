@@ -112,7 +112,7 @@ bench: deps gui-deps ## whole-program figures against the bare engine, each goal
 # of `make test` or `make bench`.
 ## runs of each program and pad in make bench-probes
 PROBE_RUNS ?= 3
-bench-probes: deps gui-deps ## why the answer slots on window cost what they do, where the host's memory goes (docs/performance.md)
+bench-probes: deps gui-deps ## why the answer slots on window cost what they do, where the host's memory goes (docs/performance-history.md)
 	cmake --preset linux -DQOVIN_LOCAL_PORT=$(DEMO_PORT)
 	cmake --build --preset linux -j $(JOBS) --target qovin-local bench-baseline
 	python3 bench/probe_window.py --qovin build/linux/src/qovin-local --baseline build/linux/bench/bench-baseline \
@@ -133,8 +133,9 @@ bench-slots: deps gui-deps ## the answer slots' cost on the engine's cheapest pa
 	python3 bench/slots.py --baseline build/linux/bench/bench-baseline \
 		--extension build/linux/bench/web-process-extension --port $(DEMO_PORT) --rounds $(SLOTS_ROUNDS)
 
-# The size of qovin.exe against its goal (at most 1,500,000 bytes; see
-# docs/performance.md, "qovin.exe size"), with what each section of it takes.
+# The size of qovin.exe against its goal (at most 1,500,000 bytes,
+# docs/performance.md; how it was met: docs/performance-history.md,
+# "qovin.exe size"), with what each section of it takes.
 QOVIN_EXE_GOAL = 1500000
 bench-windows: windows ## qovin.exe's size against its goal, by section
 	@exe=build/windows/src/window/win32/qovin.exe; size=$$(stat -c %s $$exe); \

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Probes of what the page's answer slots on `window` cost on this engine,
-and why (docs/performance.md, "The window slots: probes").
+and why (docs/performance-history.md, "The answer slots on `window`: probes").
 
     bench/probe_window.py --qovin build/linux/src/qovin-local \
         --baseline build/linux/bench/bench-baseline --port 8573 --runs 3

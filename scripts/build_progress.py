@@ -29,6 +29,10 @@ MAKE_PROGRESS = re.compile(r"^\[\s*(\d{1,3})%\]\s+(.*)$")
 NINJA_PROGRESS = re.compile(r"^\[(\d+)/(\d+)\]\s+(.*)$")
 # CMake's object paths: "<dir>/CMakeFiles/<target>.dir/<source>.o".
 OBJECT_PATH = re.compile(r"(\S*?)CMakeFiles/[^/\s]+\.dir/(\S+?)\.o\b")
+# Colour sequences: CMake's Makefiles colour their lines when make's own
+# output is a terminal, even into our pipe. Neither the line nor the log
+# wants them.
+COLOUR = re.compile(rb"\x1b\[[0-9;]*m")
 TAIL_LINES = 30
 # Without a terminal: a line at every tenth of the way.
 STEP = 10
@@ -123,6 +127,7 @@ def run(command, log_path, name, out, terminal):
             print(f"{name}: cannot run {command[0]}: {error.strerror}", file=sys.stderr)
             return 127
         for raw in process.stdout:
+            raw = COLOUR.sub(b"", raw)
             log.write(raw)
             log.flush()
             line = raw.decode("utf-8", "replace").rstrip("\r\n")

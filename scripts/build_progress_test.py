@@ -23,7 +23,7 @@ for i in range(300):
     print(f"[{i * 100 // 299:3d}%] Building CXX object src/CMakeFiles/qovin_core.dir/part/file{i}.cpp.o")
     if i == 150:
         print("src/part/file150.cpp:3:1: warning: unused variable", file=sys.stderr)
-print("[100%] Linking CXX executable qovin-local")
+print("[100%] \x1b[32m\x1b[1mLinking CXX executable qovin-local\x1b[0m")
 print("[100%] Built target qovin-local")
 sys.exit(int(sys.argv[1]) if len(sys.argv) > 1 else 0)
 """
@@ -59,6 +59,9 @@ class BuildProgress(unittest.TestCase):
         self.assertEqual(len(logged), 2 + 300 + 1 + 2)
         self.assertIn("src/part/file150.cpp:3:1: warning: unused variable", logged)
         self.assertEqual(logged[-1], "[100%] Built target qovin-local")
+        # CMake colours its lines when make writes to a terminal; not here.
+        self.assertEqual(logged[-2], "[100%] Linking CXX executable qovin-local")
+        self.assertNotIn("\x1b", result.stdout)
 
     def test_on_a_terminal_one_line_rewritten_in_place(self):
         result = self.run_build("--terminal", "yes", text=False)

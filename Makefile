@@ -31,16 +31,20 @@ gui-deps: ## install the display tools the program's runs need (Xvfb, openbox, .
 # built for https://localhost:$(DEMO_PORT)/ (only its content URL differs).
 ## port of the local demo and test site (run, e2e, bench, test-package)
 DEMO_PORT ?= 8443
-# It prints what a user wants to see: one line for the build (whose output
-# goes to build/run-build.log, and whose end is shown when it fails), then
-# demo/run.sh's lines (the site, the page's report, the screenshot's path).
+# It prints what a user wants to see: what is built and how long a first
+# build takes, one progress line while it builds (its whole output goes to
+# build/run-build.log; its end and the log's path are shown when it fails;
+# scripts/build_progress.py), then demo/run.sh's lines (the site, the page's
+# report, the screenshot's path).
 RUN_BUILD_LOG = build/run-build.log
+# Measured: a first build of qovin-local on the 2-core development machine.
+FIRST_BUILD_TIME = 6 to 15 minutes on 2 cores, depending on the load
+RUN_BUILD_KIND = $(if $(wildcard build/linux/src/qovin-local),only what changed,a first build: $(FIRST_BUILD_TIME))
 run: deps gui-deps ## the Linux program on the bundled demo site (what ./run.sh does)
-	@mkdir -p build
-	@echo "Building qovin-local for https://localhost:$(DEMO_PORT)/ (output: $(RUN_BUILD_LOG))"
-	@{ cmake --preset linux -DQOVIN_LOCAL_PORT=$(DEMO_PORT) && \
-	  cmake --build --preset linux -j $(JOBS) --target qovin-local; } > $(RUN_BUILD_LOG) 2>&1 || \
-	  { tail -n 30 $(RUN_BUILD_LOG) >&2; echo "make run: the build failed (whole output: $(RUN_BUILD_LOG))" >&2; exit 1; }
+	@mkdir -p build && : > $(RUN_BUILD_LOG)
+	@echo "Building qovin-local for https://localhost:$(DEMO_PORT)/ ($(RUN_BUILD_KIND)); whole output: $(RUN_BUILD_LOG)"
+	@python3 scripts/build_progress.py --log $(RUN_BUILD_LOG) --name "make run" -- sh -c \
+	  'cmake --preset linux -DQOVIN_LOCAL_PORT=$(DEMO_PORT) && cmake --build --preset linux -j $(JOBS) --target qovin-local'
 	@bash demo/run.sh build/linux/src/qovin-local $(DEMO_PORT)
 
 # End-to-end checks of the real program under a virtual display, then the
@@ -108,7 +112,7 @@ bench: deps gui-deps ## whole-program figures against the bare engine, each goal
 # of `make test` or `make bench`.
 ## runs of each program and pad in make bench-probes
 PROBE_RUNS ?= 3
-bench-probes: deps gui-deps ## why the answer slots on window cost what they do, where the host's memory goes (docs/performance.md)
+bench-probes: deps gui-deps ## why the answer slots on window cost what they do, where the host's memory goes (docs/performance-history.md)
 	cmake --preset linux -DQOVIN_LOCAL_PORT=$(DEMO_PORT)
 	cmake --build --preset linux -j $(JOBS) --target qovin-local bench-baseline
 	python3 bench/probe_window.py --qovin build/linux/src/qovin-local --baseline build/linux/bench/bench-baseline \
@@ -129,8 +133,9 @@ bench-slots: deps gui-deps ## the answer slots' cost on the engine's cheapest pa
 	python3 bench/slots.py --baseline build/linux/bench/bench-baseline \
 		--extension build/linux/bench/web-process-extension --port $(DEMO_PORT) --rounds $(SLOTS_ROUNDS)
 
-# The size of qovin.exe against its goal (at most 1,500,000 bytes; see
-# docs/performance.md, "qovin.exe size"), with what each section of it takes.
+# The size of qovin.exe against its goal (at most 1,500,000 bytes,
+# docs/performance.md; how it was met: docs/performance-history.md,
+# "qovin.exe size"), with what each section of it takes.
 QOVIN_EXE_GOAL = 1500000
 bench-windows: windows ## qovin.exe's size against its goal, by section
 	@exe=build/windows/src/window/win32/qovin.exe; size=$$(stat -c %s $$exe); \
@@ -219,21 +224,24 @@ package: deps ## the Debian package, build/linux/qovin_<version>_<arch>.deb
 	cmake --build --preset linux -j $(JOBS) --target deb
 
 # lintian on the package as built (no error; each warning explained in
-# packaging/linux/build-deb.sh, or the check fails).
-lintian: package ## lintian on the package: no error, no warning build-deb.sh does not explain
-	bash scripts/apt-install-missing.sh lintian
+# packaging/linux/build-deb.sh, or the check fails), then its desktop entry
+# (desktop-file-validate) and AppStream metainfo (appstreamcli validate).
+lintian: package ## lintian, desktop-file-validate and appstreamcli on the package: nothing they say left unexplained
+	bash scripts/apt-install-missing.sh lintian desktop-file-utils appstream
 	bash tests/installer/lintian_check.sh build/linux/$(DEB_FILE)
+	bash tests/installer/package_metadata_check.sh build/linux/$(DEB_FILE)
 
-# lintian, then the package installed into a fresh minimal Debian root
-# (debootstrap, kept under build/debian-root), its program shown on the demo
-# site, then removed. The installed program is the package built around
-# qovin-local. Needs root (mounts and chroot).
-test-package: deps gui-deps ## lintian, then the package installed, run and purged in a fresh Debian root (as root)
+# lintian and the metadata checks, then the package installed into a fresh
+# minimal Debian root (debootstrap, kept under build/debian-root), its program
+# shown on the demo site, then removed. The installed program is the package
+# built around qovin-local. Needs root (mounts and chroot).
+test-package: deps gui-deps ## lintian and the metadata checks, then the package installed, run and purged in a fresh Debian root (as root)
 	@[ "$$(id -u)" -eq 0 ] || { echo "make test-package needs root (it mounts file systems and uses chroot): run it as root or with sudo" >&2; exit 1; }
-	bash scripts/apt-install-missing.sh dpkg-dev desktop-file-utils debootstrap lintian
+	bash scripts/apt-install-missing.sh dpkg-dev desktop-file-utils appstream debootstrap lintian
 	cmake --preset linux -DQOVIN_LOCAL_PORT=$(DEMO_PORT) $(DEB_MAINTAINER_SETTING)
 	cmake --build --preset linux -j $(JOBS) --target deb deb-local-site
 	bash tests/installer/lintian_check.sh build/linux/$(DEB_FILE)
+	bash tests/installer/package_metadata_check.sh build/linux/$(DEB_FILE)
 	bash tests/installer/deb_in_fresh_root.sh build/linux/local-site/$(DEB_FILE) build/linux/$(DEB_FILE) $(DEMO_PORT)
 
 # The README's commands (./run.sh, ./test.sh) on a minimal Debian 12 root, as a

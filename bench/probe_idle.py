@@ -44,6 +44,7 @@ def main():
     parser.add_argument("--port", type=int, required=True)
     parser.add_argument("--seconds", type=float, default=40.0)
     args = parser.parse_args()
+    run.refuse_missing("make bench-probes", args.program)
 
     binary = os.path.abspath(args.program)
     session = run.e2e.Session(binary, args.port)

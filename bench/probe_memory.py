@@ -114,6 +114,7 @@ def main():
                         help="read the memory after each program has answered a few calls on each of its small "
                         "channels (both hosts then hold what receiving a message sets up), not right after load")
     args = parser.parse_args()
+    run.refuse_missing("make bench-probes", args.qovin, args.baseline)
 
     qovin, baseline = os.path.abspath(args.qovin), os.path.abspath(args.baseline)
     session = run.e2e.Session(qovin, args.port)

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Probes of what the page's answer slots on `window` cost on this engine,
-and why (docs/performance.md, "The window slots: probes").
+and why (docs/performance-history.md, "The answer slots on `window`: probes").
 
     bench/probe_window.py --qovin build/linux/src/qovin-local \
         --baseline build/linux/bench/bench-baseline --port 8573 --runs 3
@@ -79,6 +79,7 @@ def main():
     parser.add_argument("--pad", type=int, default=2000, help="extra own properties of window in the padded runs")
     parser.add_argument("--gc-log", action="store_true", help="also count collections with JSC_logGC=1")
     args = parser.parse_args()
+    run.refuse_missing("make bench-probes", args.qovin, args.baseline)
 
     session = run.e2e.Session(os.path.abspath(args.qovin), args.port)
     url = f"https://localhost:{args.port}/"

@@ -64,6 +64,9 @@ def main():
     parser.add_argument("--calls", type=int, default=5000)
     parser.add_argument("--changing-address", action="store_true", help="a new page address on every call")
     args = parser.parse_args()
+    if not (os.path.isfile(args.headless) and os.access(args.headless, os.X_OK)):
+        print(f"profile.py: no program at {os.path.abspath(args.headless)}; `make build` builds it", file=sys.stderr)
+        return 2
     with tempfile.TemporaryDirectory() as folder:
         one_total, one = run(args.headless, 1, os.path.join(folder, "one"), args.changing_address)
         many_total, many = run(args.headless, args.calls, os.path.join(folder, "many"), args.changing_address)

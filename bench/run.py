@@ -89,6 +89,17 @@ BURST_SETTLE = 10.0
 IDLE_SETTLE = 3.0
 
 
+def refuse_missing(target, *programs):
+    """Ends the script at once, naming the make target that builds them,
+    when one of `programs` is not there: a bench without its program would
+    wait out every time limit."""
+    for program in programs:
+        if not (os.path.isfile(program) and os.access(program, os.X_OK)):
+            print(f"{os.path.basename(sys.argv[0])}: no program at {os.path.abspath(program)}; "
+                  f"`{target}` builds it", file=sys.stderr)
+            sys.exit(2)
+
+
 def write_page(session, name, channels, run="", small_rounds=10000, cpu_trips=0, burst=0, mode="bench", pad=0):
     """The bench page for one program, as the site's page `name`."""
     with open(os.path.join(HERE, "site/bench.html"), encoding="utf-8") as source:
@@ -293,6 +304,7 @@ def main():
         return 0
     if not (args.qovin and args.baseline and args.port):
         parser.error("--qovin, --baseline and --port are needed to measure")
+    refuse_missing("make bench", args.qovin, args.baseline)
 
     def channels(table):
         return [c for c in table if c[1] == 0] if args.small_only else table

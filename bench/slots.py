@@ -39,6 +39,7 @@ def main():
     parser.add_argument("--port", type=int, required=True)
     parser.add_argument("--rounds", type=int, default=3)
     args = parser.parse_args()
+    run.refuse_missing("make bench-slots", args.baseline)
 
     # The session serves the site; the program it would start is never used.
     session = run.e2e.Session(os.path.abspath(args.baseline), args.port)

@@ -1,26 +1,28 @@
 #!/usr/bin/env bash
 # Runs the program against the demo site.
 #
-#   demo/run.sh QOVIN_BINARY PORT
+#   demo/run.sh QOVIN_BINARY PORT [SITE]
 #
 # The binary must have been built with QOVIN_CONTENT_URL=https://localhost:PORT/
 # (`make run` does both). This script makes a fresh test CA and certificate,
-# serves demo/site over HTTPS, and starts the program trusting that CA from
+# serves demo/site (or the folder SITE, for tests) over HTTPS, and starts the program trusting that CA from
 # outside (scripts/with-trusted-ca.sh). Its browsing data goes to a folder of
 # its own under build/demo, never to the user's real profile.
 #
 # With a display the window opens and the script waits until it is closed.
 # Without one it starts a virtual display with a window manager, waits for
-# the page to report that it is ready, saves a screenshot of the program's
-# window (its frame included) under build/demo/screenshots/, named by the
-# time it was taken so that earlier runs' stay, prints where it is, and
-# closes the window the way a user would; the program's exit status is this
-# script's.
+# the page to report that it is ready (which it does once its content is on
+# screen), saves a screenshot of the program's window (its frame included)
+# under build/demo/screenshots/, named by the time it was taken so that
+# earlier runs' stay, prints where it is, and closes the window the way a
+# user would. The exit status is the program's, or 1 when the screenshot's
+# view (the web view's area, not the frame) does not show the page.
 set -euo pipefail
 
-binary=$(realpath "${1:?usage: demo/run.sh QOVIN_BINARY PORT}")
-port=${2:?usage: demo/run.sh QOVIN_BINARY PORT}
+binary=$(realpath "${1:?usage: demo/run.sh QOVIN_BINARY PORT [SITE]}")
+port=${2:?usage: demo/run.sh QOVIN_BINARY PORT [SITE]}
 here=$(cd "$(dirname "$0")" && pwd)
+site=$(realpath "${3:-$here/site}")
 root=$(dirname "$here")
 state="$root/build/demo/run"
 screenshots="$root/build/demo/screenshots"
@@ -32,7 +34,7 @@ source "$root/scripts/background-jobs.sh"
 
 bash "$root/scripts/make-test-ca.sh" "$state/certs"
 
-python3 "$here/server.py" --port "$port" --site "$here/site" --cert "$state/certs/server.pem" \
+python3 "$here/server.py" --port "$port" --site "$site" --cert "$state/certs/server.pem" \
   --key "$state/certs/server.key" --reports "$state/reports.jsonl" > "$state/server.log" 2>&1 &
 pids+=($!)
 # The server says when it listens. A port that merely answers may belong to
@@ -80,22 +82,44 @@ screenshot_path() {
   while [ -e "$path" ]; do path="$base-$n.png"; n=$((n + 1)); done
   echo "$path"
 }
-# Saves the program's window, frame included, once the engine has drawn it:
-# the window must show more than one colour (an undrawn view is a flat
-# fill) and two captures a quarter second apart must be the same, within
-# five seconds; after that the last capture is kept as it is. Without the
-# program's window (it never showed), the whole screen.
+# Where the web view is within a picture of the window with its frame, as
+# WIDTHxHEIGHT+X+Y: the window's own size, moved by the frame's left and top
+# edges (_NET_FRAME_EXTENTS: left, right, top, bottom; none without a frame).
+view_geometry() {
+  local facts width height extents left=0 top=0
+  facts=$(xwininfo -id "$1" 2>/dev/null) || return 1
+  width=$(sed -n 's/^ *Width: *//p' <<<"$facts")
+  height=$(sed -n 's/^ *Height: *//p' <<<"$facts")
+  extents=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/^_NET_FRAME_EXTENTS(CARDINAL) = //p')
+  [ -n "$extents" ] && IFS=', ' read -r left _ top _ <<<"$extents"
+  echo "${width}x${height}+${left}+${top}"
+}
+# Saves the program's window, frame included, and judges whether its view
+# shows the page (demo/screenshot_drawn.sh; the frame and title bar are
+# there whatever the page does, so only the view counts). The page reports
+# ready once the engine has put out a frame of its content; the window
+# shows it a moment later. So: captures a quarter second apart until one is
+# drawn and the same as the one before, for five seconds at most; the last
+# is kept either way, with the view's place in its comment. Sets `verdict`
+# (the judge's line) and `drawn` (its status: 0 drawn). Without the
+# program's window (it never showed), the whole screen, not drawn.
 save_screenshot() {
-  local path=$1 window candidate="$state/capture.png" previous="$state/capture-previous.png"
+  local path=$1 window view candidate="$state/capture.png" previous="$state/capture-previous.png"
+  drawn=1
   window=$(wmctrl -l 2>/dev/null | awk '/QOVIN/ {print $1; exit}')
   if [ -z "$window" ]; then
+    verdict="not drawn: the program's window is not there (the picture is the whole screen)"
     import -window root "$path" 2>/dev/null
     return
   fi
+  view=$(view_geometry "$window")
+  verdict="not drawn: the window could not be captured"
   rm -f "$previous"
   for _ in $(seq 20); do
     import -window "$window" -frame "$candidate" 2>/dev/null || break
-    if [ -f "$previous" ] && [ "$(identify -format '%[fx:standard_deviation>0.02]' "$candidate" 2>/dev/null)" = 1 ] &&
+    verdict=$(bash "$here/screenshot_drawn.sh" "$candidate" "$view")
+    drawn=$?
+    if [ "$drawn" -eq 0 ] && [ -f "$previous" ] &&
       [ "$(compare -metric AE "$candidate" "$previous" null: 2>&1)" = 0 ]; then
       break
     fi
@@ -104,6 +128,7 @@ save_screenshot() {
   done
   if [ -f "$candidate" ]; then mv "$candidate" "$path"; elif [ -f "$previous" ]; then mv "$previous" "$path"; fi
   rm -f "$previous"
+  [ -s "$path" ] && [ -n "$view" ] && mogrify -set comment "view $view" "$path" 2>/dev/null
   [ -s "$path" ]
 }
 
@@ -115,16 +140,23 @@ done
 if ! grep -q '"kind": "ready"' "$state/reports.jsonl" 2>/dev/null; then
   echo "the demo page did not report ready within ${ready_timeout}s" >&2
   shot=$(screenshot_path -not-ready)
-  save_screenshot "$shot" && [ -s "$shot" ] && echo "Screenshot of the failure: $shot" >&2
+  save_screenshot "$shot" && echo "Screenshot of the failure: $shot" >&2
   cat "$state/qovin.log" >&2
   exit 1
 fi
 shot=$(screenshot_path)
 echo "Page reported: $(grep '"kind": "ready"' "$state/reports.jsonl" | head -n1)"
+# The run proves the page was drawn only with a picture that shows it.
+shown=0
 if save_screenshot "$shot"; then
   echo "Screenshot: $shot"
+  if [ "$drawn" -eq 0 ]; then
+    shown=1
+  else
+    echo "The screenshot does not show the page ($verdict); the program's output: $state/qovin.log" >&2
+  fi
 else
-  echo "No screenshot could be taken (import failed)" >&2
+  echo "No screenshot could be taken ($verdict)" >&2
 fi
 
 # Close it as a user would: the window manager asks the window to close.
@@ -138,4 +170,8 @@ if kill -0 "$program" 2>/dev/null; then
 fi
 wait "$program" || status=$?
 echo "qovin exited with status $status"
+if [ "$shown" -eq 0 ]; then
+  echo "The run failed: no screenshot shows the page (above)" >&2
+  [ "$status" -eq 0 ] && status=1
+fi
 exit "$status"

@@ -5,7 +5,8 @@
 #      WebView2 declarations, runtime discovery, the whole application on
 #      the scripted engine), with the stand-in icu.dll in System32;
 #   2. the header settings of qovin.exe, read back from the file, and its
-#      size against the goal (docs/performance.md, "qovin.exe size");
+#      size against the goal (docs/performance.md; how it was met:
+#      docs/performance-history.md, "qovin.exe size");
 #   3. qovin.exe itself, where Wine has no icu.dll: exit status 101, the fatal
 #      report on standard error, nothing on standard output, no window left;
 #   4. qovin.exe with a stand-in icu.dll in System32, so start-up reaches the

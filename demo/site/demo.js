@@ -167,9 +167,14 @@ async function start() {
     setUpNotifications();
     setUpLinks();
     $('bridge-state').textContent = 'connected';
-    // Let the page paint before anyone takes a picture of it.
+    // "ready" also says that the content above is on screen, so that a
+    // picture taken after it shows the page: the first animation-frame
+    // callback runs before the frame that paints it, the second only once
+    // that frame is out.
     requestAnimationFrame(() =>
-      setTimeout(() => report('ready', { appName: name, appVersion: version, hostVersion, greeting, ...facts }), 100),
+      requestAnimationFrame(() =>
+        report('ready', { appName: name, appVersion: version, hostVersion, greeting, painted: true, ...facts }),
+      ),
     );
   } catch (error) {
     $('bridge-state').textContent = `error: ${error}`;

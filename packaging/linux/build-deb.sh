@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Makes the Debian package of the Linux program with dpkg's own tools:
 #
-#   build-deb.sh PROGRAM CONTROL.in DESKTOP-ENTRY ICON-NAME COPYRIGHT MANUAL OUT.deb
+#   build-deb.sh PROGRAM CONTROL.in DESKTOP-ENTRY METAINFO.in ICON-NAME COPYRIGHT MANUAL OUT.deb
 #
 # PROGRAM goes to /usr/bin/qovin (stripped), the desktop entry to
-# /usr/share/applications/ICON-NAME.desktop, and the icon, rendered from
+# /usr/share/applications/ICON-NAME.desktop, the AppStream metainfo
+# (metainfo.xml.in, filled by CMake; its release dated here) to
+# /usr/share/metainfo/ICON-NAME.metainfo.xml, and the icon, rendered from
 # icons/favicon.ico in each size, to the hicolor theme as ICON-NAME.png.
 # COPYRIGHT (packaging/linux/copyright.in, filled by CMake) and a changelog
 # made here go to /usr/share/doc/qovin/. The version has no Debian revision,
@@ -26,8 +28,8 @@
 # needs no maintainer scripts.
 set -euo pipefail
 
-program=${1:?usage: build-deb.sh PROGRAM CONTROL.in DESKTOP-ENTRY ICON-NAME COPYRIGHT MANUAL OUT.deb}
-control=${2:?} desktop=${3:?} icon_name=${4:?} copyright=${5:?} manual=${6:?} out=${7:?}
+program=${1:?usage: build-deb.sh PROGRAM CONTROL.in DESKTOP-ENTRY METAINFO.in ICON-NAME COPYRIGHT MANUAL OUT.deb}
+control=${2:?} desktop=${3:?} metainfo=${4:?} icon_name=${5:?} copyright=${6:?} manual=${7:?} out=${8:?}
 root=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -52,6 +54,11 @@ commit=$(git -C "$root" rev-parse --short=12 HEAD 2>/dev/null || echo "a tree ou
   echo " -- $maintainer  $(LC_ALL=C date -u -R -d "@$epoch")"
 } | gzip -9n >"$doc/changelog.gz"
 chmod 0644 "$doc/changelog.gz"
+install -d -m 0755 "$stage/usr/share/metainfo"
+# The template's opening comment is for its maintainers, not the package.
+sed -e '/^<!--/,/-->$/d' -e "s|@RELEASE_DATE@|$(date -u -d "@$epoch" +%Y-%m-%d)|" "$metainfo" \
+  >"$stage/usr/share/metainfo/$icon_name.metainfo.xml"
+chmod 0644 "$stage/usr/share/metainfo/$icon_name.metainfo.xml"
 install -d -m 0755 "$stage/usr/share/man/man1"
 gzip -9n <"$manual" >"$stage/usr/share/man/man1/qovin.1.gz"
 chmod 0644 "$stage/usr/share/man/man1/qovin.1.gz"

@@ -617,6 +617,11 @@ CHECKS = [
 ]
 
 
+def build_target_for(binary):
+    """The make target that builds (then checks) the program at `binary`."""
+    return "make e2e-asan" if "linux-asan" in binary.split(os.sep) else "make e2e"
+
+
 def main(checks=CHECKS, description="Smoke checks of the Linux program"):
     """Runs `checks` (functions of one Session) against the program; the
     command-line arguments are the same for every check file."""
@@ -628,9 +633,18 @@ def main(checks=CHECKS, description="Smoke checks of the Linux program"):
                         help="leave out the checks whose name contains this text (may be repeated)")
     parser.add_argument("--drag-source", help="the drag helper (default: tests/qovin-drag-source of the binary's build)")
     args = parser.parse_args()
-    session = Session(os.path.abspath(args.binary), args.port)
-    session.drag_source = os.path.abspath(args.drag_source or os.path.join(
-        os.path.dirname(os.path.dirname(os.path.abspath(args.binary))), "tests", "qovin-drag-source"))
+    binary = os.path.abspath(args.binary)
+    drag_source = os.path.abspath(args.drag_source or os.path.join(
+        os.path.dirname(os.path.dirname(binary)), "tests", "qovin-drag-source"))
+    # Without this, every check would wait its whole time limit for a window
+    # that never comes (half an hour to learn that nothing was built).
+    for program in (binary, drag_source):
+        if not (os.path.isfile(program) and os.access(program, os.X_OK)):
+            print(f"{os.path.basename(sys.argv[0])}: no program at {program}; "
+                  f"`{build_target_for(binary)}` builds it", file=sys.stderr)
+            return 2
+    session = Session(binary, args.port)
+    session.drag_source = drag_source
     passed = failed = 0
     try:
         session.start()

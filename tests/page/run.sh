@@ -11,9 +11,9 @@ if [ $# -ne 1 ]; then
   echo "usage: $0 PATH/TO/qovin-headless" >&2
   exit 2
 fi
-binary="$(realpath "$1")"
-if [ ! -x "$binary" ]; then
-  echo "$0: not an executable: $binary" >&2
+binary="$(realpath -m "$1")"
+if [ ! -f "$binary" ] || [ ! -x "$binary" ]; then
+  echo "$0: no program at $binary; \`make test-page\` builds it" >&2
   exit 2
 fi
 

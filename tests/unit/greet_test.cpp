@@ -2,6 +2,7 @@
 
 #include "app/own_commands.h"
 #include "fake/bridge_fixture.h"
+#include "fake/same_text.h"
 
 namespace qovin {
 namespace {
@@ -53,7 +54,9 @@ TEST_F(GreetTest, AnswersThroughTheMatchingCallback) {
 TEST_F(GreetTest, MegabyteNameComesBackUnchanged) {
   const std::string name(1 << 20, 'n');
   const auto reply = sendExpectingReply(R"({"cmd":"greet","callback":1,"error":2,"name":")" + name + "\"}");
-  EXPECT_EQ(reply.value, "Hello, " + name + "! You've been greeted from C++!");
+  EXPECT_EQ(reply.callbackId, 1u);
+  ASSERT_TRUE(reply.value.is_string()) << reply.value.type_name();
+  EXPECT_SAME_TEXT(reply.value.get_ref<const std::string&>(), "Hello, " + name + "! You've been greeted from C++!");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "bridge/reply_script.h"
 #include "fake/page_scripts.h"
+#include "fake/same_text.h"
 
 namespace qovin {
 namespace {
@@ -22,24 +23,25 @@ TEST(ReplyScript, LongObjectsUseTheParseFormFromOneByteOverTheThreshold) {
     auto reply = fake::readReplyScript(script);
     ASSERT_TRUE(reply) << script.substr(0, 80);
     EXPECT_EQ(reply->callbackId, 7u);
-    EXPECT_EQ(reply->value, value);
+    EXPECT_SAME_TEXT(reply->value.dump(), value.dump());
     EXPECT_EQ(reply->parseForm, length > kParseFormThreshold) << length;
   }
 }
 
 TEST(ReplyScript, ParseFormEscapesQuotesAndBackslashes) {
-  EXPECT_EQ(embedJsonExpression("[\"" + std::string(kParseFormThreshold, 'a') + "'\\\\\"]"),
-            "JSON.parse('[\"" + std::string(kParseFormThreshold, 'a') + "\\'\\\\\\\\\"]')");
+  EXPECT_SAME_TEXT(embedJsonExpression("[\"" + std::string(kParseFormThreshold, 'a') + "'\\\\\"]"),
+                   "JSON.parse('[\"" + std::string(kParseFormThreshold, 'a') + "\\'\\\\\\\\\"]')");
 }
 
 TEST(ReplyScript, ScalarsAndStringsAreAlwaysLiterals) {
   const std::string longString(20000, 'z');
-  EXPECT_EQ(embedJsonExpression("\"" + longString + "\""), "\"" + longString + "\"");
+  EXPECT_SAME_TEXT(embedJsonExpression("\"" + longString + "\""), "\"" + longString + "\"");
   EXPECT_EQ(embedJsonExpression("123"), "123");
   auto reply = fake::readReplyScript(buildReplyScript(1, longString));
   ASSERT_TRUE(reply);
   EXPECT_FALSE(reply->parseForm);
-  EXPECT_EQ(reply->value, longString);
+  ASSERT_TRUE(reply->value.is_string()) << reply->value.type_name();
+  EXPECT_SAME_TEXT(reply->value.get_ref<const std::string&>(), longString);
 }
 
 TEST(ReplyScript, NamesTheCallbackAndWarnsWhenThePageLostIt) {

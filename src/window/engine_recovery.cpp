@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "base/json_writer.h"
-#include "config/product_text.h"
 
 namespace qovin {
 namespace {
@@ -99,43 +98,47 @@ void EngineRecovery::committed(std::string_view address, Clock::time_point now) 
   retries_.applicationCommitted(now);
 }
 
-HostPageWords hostPageWords(HostPageReason reason) {
-  switch (reason) {
-    case HostPageReason::Unreachable:
-      return {QOVIN_PRODUCT_NAME " cannot reach the assistant right now.",
-              "Check the network connection. The assistant loads again by itself as soon as it can be reached.",
-              "Try again"};
-    case HostPageReason::OtherSiteUnreachable:
-      return {"The page the assistant opened could not be loaded.",
-              "Go back to the assistant and try again from there.", "Back to the assistant"};
-    case HostPageReason::EngineNotStarted:
-      return {QOVIN_PRODUCT_NAME " could not start the assistant's view again.",
-              "Your login is kept. Try again to start it once more.", "Try again"};
-    case HostPageReason::EngineEndedRepeatedly:
-      break;
-  }
-  return {QOVIN_PRODUCT_NAME " stopped showing the assistant: its page ended several times in a row.",
-          "Your login is kept. Try again to load the assistant once more.", "Try again"};
-}
-
-std::string hostPageHtml(const HostPage& hostPage, const Url& contentAddress) {
-  const auto [headline, advice, button] = hostPageWords(hostPage.reason);
-  std::string page =
-      "<!doctype html><html lang=\"en\"><meta charset=\"utf-8\"><title>" QOVIN_PRODUCT_NAME "</title>"
-      "<style>body{font:16px/1.5 sans-serif;margin:10vh auto;max-width:36em;padding:0 1em;color:#222}"
-      "p.detail{color:#666;font-size:14px}button{font-size:18px;padding:.5em 1.5em;margin-top:1em}"
-      "</style>"
-      "<h1>" + htmlText(headline) + "</h1><p>" + htmlText(advice) + "</p>";
+std::string hostPageHtml(const HostPage& hostPage, const Url& contentAddress, Language language) {
+  const auto [headline, advice, button] = hostPageWords(hostPage.reason, language);
+  const HostPageFrame frame = hostPageFrame(language);
+  std::string page = "<!doctype html><html lang=\"" + std::string(frame.languageTag) +
+                     "\"><meta charset=\"utf-8\"><meta name=\"viewport\" content=\"width=device-width\"><title>" +
+                     htmlText(frame.title) +
+                     "</title><style>"
+                     ":root{color-scheme:light dark}"
+                     "body{margin:0;min-height:100vh;display:flex;align-items:center;justify-content:center;"
+                     "box-sizing:border-box;padding:1.5em;font:clamp(15px,1.1vw,26px)/1.5 system-ui,sans-serif;"
+                     "color:#222;background:#fff}"
+                     "main{max-width:36em}h1{font-size:1.4em;line-height:1.3;margin:0 0 .6em}p{margin:0 0 .8em}"
+                     ".detail,.status{color:#666;font-size:.9em}"
+                     "button{font:inherit;font-size:1.05em;padding:.45em 1.4em;margin-top:.6em;cursor:pointer}"
+                     "@media (prefers-color-scheme:dark){body{color:#e8e8e8;background:#1f1f1f}"
+                     ".detail,.status{color:#aaa}}"
+                     "</style><main><h1>" +
+                     htmlText(headline) + "</h1><p>" + htmlText(advice) + "</p>";
   if (!hostPage.detail.empty()) page += "<p class=\"detail\">" + htmlText(hostPage.detail) + "</p>";
+  const bool retries = hostPage.retryAfter.count() > 0;
+  if (retries) page += "<p class=\"status\" id=\"status\" role=\"status\"></p>";
   page += "<button id=\"retry\" type=\"button\" autofocus>" + htmlText(button) +
-          "</button><script>(function(){var address=" + scriptString(contentAddress.href()) +
-          ";function retry(){location.href=address;}var button=document.getElementById('retry');"
-          "button.addEventListener('click',retry);button.focus();";
-  if (hostPage.retryAfter.count() > 0) {
-    page += "addEventListener('online',retry);setTimeout(retry," +
-            std::to_string(hostPage.retryAfter.count() * 1000) + ");";
+          "</button></main><script>(function(){var address=" + scriptString(contentAddress.href()) +
+          ";var button=document.getElementById('retry');";
+  if (retries) {
+    // The wait is the page's own: a deadline, and the seconds left shown
+    // once a second until it comes.
+    const std::string wait = std::to_string(hostPage.retryAfter.count() * 1000);
+    page += "var status=document.getElementById('status');var retryingIn=" + scriptString(frame.retryingIn) +
+            ";var due=Date.now()+" + wait +
+            ";var ticking=0;function retry(){clearInterval(ticking);status.textContent=" +
+            scriptString(frame.retrying) +
+            ";location.href=address;}"
+            "function tick(){var left=Math.ceil((due-Date.now())/1000);"
+            "if(left>0)status.textContent=retryingIn.replace('{seconds}',left);}"
+            "tick();ticking=setInterval(tick,1000);setTimeout(retry," +
+            wait + ");addEventListener('online',retry);";
+  } else {
+    page += "function retry(){location.href=address;}";
   }
-  page += "})();</script></html>";
+  page += "button.addEventListener('click',retry);button.focus();})();</script></html>";
   return page;
 }
 

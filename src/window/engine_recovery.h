@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "base/url.h"
+#include "config/host_page_words.h"
 
 namespace qovin {
 
@@ -86,25 +87,6 @@ class RetrySchedule {
   std::optional<Clock::time_point> upSince_;
 };
 
-// Why the host shows its own page instead of the application.
-enum class HostPageReason {
-  EngineEndedRepeatedly,  // the engine's process ended kLimit times within a minute
-  Unreachable,            // the top-level load of the application failed
-  OtherSiteUnreachable,   // a top-level load of another site failed
-  EngineNotStarted,       // the engine could not be started again after its end
-};
-
-// The words of the host's page for `reason`, in the product's voice: the
-// headline, the advice under it and the button's label. A backend that has
-// no engine left to show a page with (Windows, after the engine failed to
-// start again) shows these words natively.
-struct HostPageWords {
-  std::string headline;
-  std::string advice;
-  std::string button;
-};
-HostPageWords hostPageWords(HostPageReason reason);
-
 // The host's page as the recovery decided to show it.
 struct HostPage {
   HostPageReason reason;
@@ -113,13 +95,15 @@ struct HostPage {
   std::chrono::seconds showAfter{0};   // how long the view stays empty first
 };
 
-// The host's own page: a short text in the product's words, the reason, and
-// a button (focused, so Return presses it) that loads `contentAddress`. With
-// a `retryAfter`, the page also tries again by itself after that wait, and
-// as soon as the system reports the network back (the engine's `online`
-// event). `detail` is shown as text, never markup. The page needs no bridge
+// The host's own page, in `language`: a short text in the product's words,
+// the reason, and a button (focused, so Return and Space press it) under
+// them that loads `contentAddress`. With a `retryAfter`, the page counts down
+// to its own retry and then says it is trying; it also tries as soon as the
+// system reports the network back (the engine's `online` event). `detail` is
+// shown as text, never markup. It follows the system's light or dark theme,
+// and reads from a 400 x 300 window to a 4K screen. The page needs no bridge
 // call and runs no script of the application.
-std::string hostPageHtml(const HostPage& page, const Url& contentAddress);
+std::string hostPageHtml(const HostPage& page, const Url& contentAddress, Language language);
 
 // One view's recovery, the same for both engines: the backend reports what
 // its engine did and does what this answers. Times come from the caller, so
@@ -132,9 +116,16 @@ class EngineRecovery {
   };
   using Step = std::variant<ReloadApplication, HostPage>;
 
-  explicit EngineRecovery(Url contentAddress) : contentAddress_(std::move(contentAddress)) {}
+  // `language` is the user's, for the host's page.
+  EngineRecovery(Url contentAddress, Language language)
+      : contentAddress_(std::move(contentAddress)), language_(language) {}
 
   [[nodiscard]] const Url& contentAddress() const noexcept { return contentAddress_; }
+  [[nodiscard]] Language language() const noexcept { return language_; }
+  // The host's page for `page`, in the user's language.
+  [[nodiscard]] std::string html(const HostPage& page) const {
+    return hostPageHtml(page, contentAddress_, language_);
+  }
 
   // The process of the top document ended (crashed, killed, out of memory).
   // Never for a process that only stops answering for a while: its document
@@ -154,6 +145,7 @@ class EngineRecovery {
 
  private:
   Url contentAddress_;
+  Language language_;
   CrashGuard crashes_;
   RetrySchedule retries_;
 };

@@ -1,18 +1,22 @@
 // qovin-headless: the real core with in-memory windows, driven by JSON lines.
 // Lets browser tests and scripts exercise the bridge without a window system.
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
+#include <map>
 #include <string>
 #include <thread>
 
 #include "app/build_app_context.h"
 #include "app/application.h"
 #include "app/content_url.h"
+#include "window/engine_recovery.h"
 #include "headless/headless_platform.h"
 
 namespace {
 
 constexpr const char* kHelp = R"(usage: qovin-headless [--content-url URL] [--print-scripts]
+       qovin-headless [--content-url URL] --host-page REASON LOCALE RETRY-SECONDS
 
 Runs the host core with in-memory windows configured as the product's
 (one window "main", the product's content URL unless --content-url is given).
@@ -24,6 +28,11 @@ Input and output are JSON objects, one per line.
                     The event channel's two page names in them are drawn anew
                     on every run; a page that talks to a running host takes
                     its scripts from that host ("query" below).
+  --host-page       prints the host's own page (HTML) for REASON (unreachable,
+                    other-site, ended, not-started), in the language of
+                    LOCALE (a locale name: zh-CN, en-US, ...), retrying by
+                    itself after RETRY-SECONDS (0: no retry), with the
+                    detail "detail of the failure", then exits.
 
 Input:
   {"window": "main", "query": "scripts"}
@@ -133,6 +142,24 @@ void handleLine(qovin::Application& app, LineWriter& out, const std::string& tex
   }
 }
 
+int printHostPage(const std::string& contentUrl, const std::string& reason, const char* locale,
+                  const char* retrySeconds) {
+  const std::map<std::string, qovin::HostPageReason> reasons{
+      {"unreachable", qovin::HostPageReason::Unreachable},
+      {"other-site", qovin::HostPageReason::OtherSiteUnreachable},
+      {"ended", qovin::HostPageReason::EngineEndedRepeatedly},
+      {"not-started", qovin::HostPageReason::EngineNotStarted}};
+  const auto found = reasons.find(reason);
+  const auto address = qovin::Url::parse(contentUrl);
+  if (found == reasons.end() || !address) {
+    std::cerr << "unknown reason " << reason << " or content URL " << contentUrl << "\n";
+    return 2;
+  }
+  const qovin::HostPage page{found->second, "detail of the failure", std::chrono::seconds(std::atoi(retrySeconds))};
+  std::cout << qovin::hostPageHtml(page, *address, qovin::languageOfLocale(locale));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -148,6 +175,8 @@ int main(int argc, char** argv) {
       contentUrl = argv[++i];
     } else if (arg == "--print-scripts") {
       printScripts = true;
+    } else if (arg == "--host-page" && i + 3 < argc) {
+      return printHostPage(contentUrl, argv[i + 1], argv[i + 2], argv[i + 3]);
     } else {
       std::cerr << "unknown argument " << arg << "\n" << kHelp;
       return 2;

@@ -130,7 +130,7 @@ TEST(RetryScheduleTest, GrowsUntilTheApplicationHasStayedUpForTheLongestWait) {
 }
 
 TEST(EngineRecoveryTest, ReactsToEachReportOfTheEngine) {
-  EngineRecovery recovery(*Url::parse("https://app.example/"));
+  EngineRecovery recovery(*Url::parse("https://app.example/"), Language::English);
   // A failed load of another site: the way back, never a retry.
   const HostPage other = recovery.loadFailed("https://login.other.example/", "no such host", t0);
   EXPECT_EQ(other.reason, HostPageReason::OtherSiteUnreachable);
@@ -162,28 +162,54 @@ TEST(EngineRecoveryTest, ReactsToEachReportOfTheEngine) {
   EXPECT_FALSE(recovery.crashGuard().tripped());
 }
 
-TEST(HostPageTest, ShowsTheReasonAsTextAndLoadsTheApplicationAgain) {
+// What the page does in an engine (countdown, retry, keys, theme, layout) is
+// tried in Chromium (tests/page/host_page.test.js); here, what must hold of
+// its text whatever the engine: nothing from outside becomes markup or code.
+TEST(HostPageTest, TheEnginesTextAndTheAddressStayText) {
   const Url address = *Url::parse("https://app.example/</script>?q='x'");
-  const std::string page =
-      hostPageHtml({HostPageReason::Unreachable, "Error resolving <b>\"app.example\"</b> & more", seconds(8)}, address);
-  // The engine's text is text, never markup.
-  EXPECT_NE(page.find("Error resolving &lt;b&gt;&quot;app.example&quot;&lt;/b&gt; &amp; more"), std::string::npos)
-      << page;
-  EXPECT_NE(page.find(">Try again</button>"), std::string::npos);
-  // The address cannot end the script it stands in.
-  EXPECT_EQ(page.find("</script>?q"), std::string::npos) << page;
-  EXPECT_NE(page.find("setTimeout(retry,8000)"), std::string::npos) << page;
-  EXPECT_NE(page.find("addEventListener('online',retry)"), std::string::npos) << page;
-
-  // After repeated ends of the engine, and for another site, no retry by
-  // itself: only the button, which has the focus.
-  for (const auto& [reason, label] : {std::pair{HostPageReason::EngineEndedRepeatedly, "Try again"},
-                                      std::pair{HostPageReason::OtherSiteUnreachable, "Back to the assistant"}}) {
-    const std::string shown = hostPageHtml({reason}, address);
-    EXPECT_NE(shown.find(std::string(" autofocus>") + label + "</button>"), std::string::npos) << shown;
-    EXPECT_EQ(shown.find("setTimeout"), std::string::npos);
-    EXPECT_EQ(shown.find("online"), std::string::npos);
+  for (const Language language : {Language::English, Language::SimplifiedChinese}) {
+    const std::string page =
+        hostPageHtml({HostPageReason::Unreachable, "Error resolving <b>\"app.example\"</b> & more", seconds(8)}, address,
+                     language);
+    EXPECT_NE(page.find("Error resolving &lt;b&gt;&quot;app.example&quot;&lt;/b&gt; &amp; more"), std::string::npos)
+        << page;
+    // The address cannot end the script it stands in.
+    EXPECT_EQ(page.find("</script>?q"), std::string::npos) << page;
   }
+}
+
+TEST(HostPageWordsTest, ChineseForEveryChineseLocaleEnglishForTheRest) {
+  const struct {
+    const char* locale;
+    Language language;
+  } cases[] = {
+      {"zh-CN", Language::SimplifiedChinese}, {"zh_CN.UTF-8", Language::SimplifiedChinese},
+      {"zh-TW", Language::SimplifiedChinese}, {"zh-Hant-HK", Language::SimplifiedChinese},
+      {"zh", Language::SimplifiedChinese},    {"ZH-cn", Language::SimplifiedChinese},
+      {"zh@latin", Language::SimplifiedChinese}, {"en-US", Language::English},
+      {"en_GB.UTF-8", Language::English},     {"C", Language::English},
+      {"", Language::English},                {"zha", Language::English},
+      {"de-DE", Language::English},           {"ja-JP", Language::English},
+  };
+  for (const auto& c : cases) EXPECT_EQ(languageOfLocale(c.locale), c.language) << c.locale;
+}
+
+TEST(HostPageWordsTest, EveryReasonHasItsWordsInBothLanguagesWithTheProductsName) {
+  for (const HostPageReason reason : {HostPageReason::EngineEndedRepeatedly, HostPageReason::Unreachable,
+                                      HostPageReason::OtherSiteUnreachable, HostPageReason::EngineNotStarted}) {
+    const HostPageWords english = hostPageWords(reason, Language::English);
+    const HostPageWords chinese = hostPageWords(reason, Language::SimplifiedChinese);
+    for (const auto& words : {english, chinese}) {
+      EXPECT_FALSE(words.headline.empty() || words.advice.empty() || words.button.empty());
+    }
+    EXPECT_NE(english.headline, chinese.headline);
+    EXPECT_NE(english.button, chinese.button);
+    // Each piece of Chinese advice asks politely (请).
+    EXPECT_NE(std::string(chinese.advice).find("\xE8\xAF\xB7"), std::string::npos) << chinese.advice;  // 请
+  }
+  EXPECT_NE(std::string(hostPageWords(HostPageReason::Unreachable, Language::SimplifiedChinese).headline)
+                .find("QOVIN智能助手"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -63,7 +63,11 @@ WebKitSettings* newSettings(const WindowEntry& entry) {
 
 Result<std::unique_ptr<WebViewHost>> WebViewHost::create(WebKitWebContext* context, const PendingWindow& pending,
                                                          WebViewEvents& events) {
-  std::unique_ptr<WebViewHost> host(new WebViewHost(events, pending.contentAddress));
+  // The host's own words follow the message locale (LANGUAGE, LC_ALL,
+  // LC_MESSAGES, LANG, as GLib reads them).
+  const char* const* languages = g_get_language_names();
+  const Language language = languageOfLocale(languages[0] != nullptr ? languages[0] : "");
+  std::unique_ptr<WebViewHost> host(new WebViewHost(events, pending.contentAddress, language));
   host->content_ = GObjectHolder<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   WebKitUserContentManager* content = host->content_.get();
 
@@ -243,7 +247,7 @@ void WebViewHost::showHostPage(const HostPage& page) {
   const auto show = [](WebViewHost& host, const HostPage& shown) {
     // At about:blank: not the application's origin, so the bridge refuses
     // whatever runs there and the host's events never reach it.
-    const std::string html = hostPageHtml(shown, host.recovery_.contentAddress());
+    const std::string html = host.recovery_.html(shown);
     webkit_web_view_load_html(host.view_.get(), html.c_str(), "about:blank");
   };
   if (page.showAfter.count() == 0) {

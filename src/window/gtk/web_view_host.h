@@ -63,7 +63,8 @@ class WebViewHost {
   void watchHeldClose(std::function<void()> hung);
 
  private:
-  WebViewHost(WebViewEvents& events, Url contentAddress) : events_(events), recovery_(std::move(contentAddress)) {}
+  WebViewHost(WebViewEvents& events, Url contentAddress, Language language)
+      : events_(events), recovery_(std::move(contentAddress), language) {}
   static gboolean onTextMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                                 gpointer self);
   static void onCloseMessage(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer self);

@@ -4,6 +4,8 @@
 
 #include <objbase.h>
 
+#include "window/win32/wide_text.h"
+
 namespace qovin::webview2 {
 namespace {
 
@@ -68,5 +70,7 @@ std::wstring userDefaultUiLanguageName() {
   if (length <= 1) return {};
   return std::wstring(name, static_cast<std::size_t>(length - 1));
 }
+
+Language userLanguage() { return languageOfLocale(win32::toUtf8(userDefaultUiLanguageName())); }
 
 }  // namespace qovin::webview2

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "config/host_page_words.h"
 #include "window/win32/webview2/com_handler.h"
 #include "window/win32/webview2/webview2_interfaces.h"
 
@@ -49,5 +50,7 @@ class EnvironmentOptions final : public ComObject<EnvironmentOptions, ICoreWebVi
 // The locale name of the user's default UI language ("en-US", or a neutral
 // name such as "en"), as the engine's language option; empty if unknown.
 std::wstring userDefaultUiLanguageName();
+// The language of the host's own words: the user's UI language's.
+Language userLanguage();
 
 }  // namespace qovin::webview2

@@ -12,6 +12,7 @@
 
 #include "window/win32/dpi.h"
 #include "window/win32/webview2/web_view_host.h"
+#include "window/win32/webview2/environment_options.h"
 #include "window/win32/wide_text.h"
 
 namespace qovin::win32 {
@@ -64,8 +65,8 @@ void applyFont(NativeHostPage& page, UINT dpi) {
 
 void showNativeHostPage(WebViewEngine& engine, HWND hwnd, HostPageReason reason, const std::string& detail) {
   removeNativeHostPage(engine);
-  const HostPageWords words = hostPageWords(reason);
-  std::string text = words.headline + "\r\n\r\n" + words.advice;
+  const HostPageWords words = hostPageWords(reason, engine.recovery ? engine.recovery->language() : webview2::userLanguage());
+  std::string text = std::string(words.headline) + "\r\n\r\n" + std::string(words.advice);
   if (!detail.empty()) text += "\r\n\r\n" + detail;
   auto* instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd, GWLP_HINSTANCE));
   NativeHostPage& page = engine.nativePage;

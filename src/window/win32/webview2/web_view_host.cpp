@@ -180,7 +180,7 @@ Result<std::unique_ptr<WebViewHost>> WebViewHost::create(const Win32Window& wind
   // The recovery judges the addresses the engine reports: the host scheme's
   // under its https form, a document given as text under the content address.
   if (auto address = target.isDocumentText ? std::optional<Url>(pending.contentAddress) : Url::parse(target.text)) {
-    engine->recovery.emplace(std::move(*address));
+    engine->recovery.emplace(std::move(*address), userLanguage());
   }
   // Owned from here, so a failed start lets go of what it made.
   std::unique_ptr<WebViewHost> host(new WebViewHost(engine));

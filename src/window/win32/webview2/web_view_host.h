@@ -202,7 +202,7 @@ void noteNavigationStart(WebViewEngine& engine, std::uint64_t navigationId, std:
 // Tells the engine to load the content address.
 HRESULT loadApplication(WebViewEngine& engine);
 // The plain words for a failed load's status, shown on the host's page.
-std::string webErrorText(webview2::WebErrorStatus status);
+std::string webErrorText(webview2::WebErrorStatus status, Language language);
 Status subclassWindow(const std::shared_ptr<WebViewEngine>& engine, HWND hwnd);
 // Runs the scripts other threads queued (on the engine's thread).
 void runPendingScripts(WebViewEngine& engine);

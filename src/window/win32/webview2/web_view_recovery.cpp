@@ -39,7 +39,7 @@ void showHostPage(WebViewEngine& engine, const HostPage& page) {
   if (!engine.view || !engine.recovery) return;
   // As a string, so the page is not in the application's origin: no bridge
   // call from it reaches the core, and none of the application's scripts run.
-  const std::wstring html = toWide(hostPageHtml(page, engine.recovery->contentAddress()));
+  const std::wstring html = toWide(engine.recovery->html(page));
   (void)engine.view->NavigateToString(html.c_str());
 }
 
@@ -166,25 +166,27 @@ void noteNavigationStart(WebViewEngine& engine, std::uint64_t navigationId, std:
   engine.startedNavigations[navigationId] = std::move(uri);
 }
 
-std::string webErrorText(WebErrorStatus status) {
-  switch (status) {
-    case kWebErrorHostNameNotResolved: return "The server name could not be found. The computer may be offline.";
-    case kWebErrorDisconnected: return "The computer lost its network connection.";
-    case kWebErrorServerUnreachable:
-    case kWebErrorCannotConnect: return "The server could not be reached.";
-    case kWebErrorTimeout: return "The server took too long to answer.";
-    case kWebErrorConnectionAborted:
-    case kWebErrorConnectionReset: return "The connection to the server was interrupted.";
-    case kWebErrorCertificateCommonNameIsIncorrect:
-    case kWebErrorCertificateExpired:
-    case kWebErrorClientCertificateContainsErrors:
-    case kWebErrorCertificateRevoked:
-    case kWebErrorCertificateIsInvalid:
-      return "The secure connection to the server failed: its certificate is not valid.";
-    case kWebErrorHttpInvalidServerResponse: return "The server sent an answer that could not be read.";
-    case kWebErrorRedirectFailed: return "The server sent the request on to an address that failed.";
-    default: return "The page could not be loaded.";
-  }
+std::string webErrorText(WebErrorStatus status, Language language) {
+  const LoadFailure failure = [status] {
+    switch (status) {
+      case kWebErrorHostNameNotResolved: return LoadFailure::NameNotResolved;
+      case kWebErrorDisconnected: return LoadFailure::Disconnected;
+      case kWebErrorServerUnreachable:
+      case kWebErrorCannotConnect: return LoadFailure::ServerUnreachable;
+      case kWebErrorTimeout: return LoadFailure::Timeout;
+      case kWebErrorConnectionAborted:
+      case kWebErrorConnectionReset: return LoadFailure::ConnectionInterrupted;
+      case kWebErrorCertificateCommonNameIsIncorrect:
+      case kWebErrorCertificateExpired:
+      case kWebErrorClientCertificateContainsErrors:
+      case kWebErrorCertificateRevoked:
+      case kWebErrorCertificateIsInvalid: return LoadFailure::CertificateInvalid;
+      case kWebErrorHttpInvalidServerResponse: return LoadFailure::BadResponse;
+      case kWebErrorRedirectFailed: return LoadFailure::RedirectFailed;
+      default: return LoadFailure::Other;
+    }
+  }();
+  return std::string(loadFailureWords(failure, language));
 }
 
 Status registerProcessFailed(const std::shared_ptr<WebViewEngine>& engine) {
@@ -279,7 +281,7 @@ Status registerNavigationCompleted(const std::shared_ptr<WebViewEngine>& engine)
         if (!alive->recovery || FAILED(args->get_WebErrorStatus(&error)) || !replacesFailure(*args, error, uri)) {
           return S_OK;
         }
-        showHostPage(*alive, alive->recovery->loadFailed(uri, webErrorText(error), now()));
+        showHostPage(*alive, alive->recovery->loadFailed(uri, webErrorText(error, alive->recovery->language()), now()));
         return S_OK;
       });
   EventRegistrationToken token{};

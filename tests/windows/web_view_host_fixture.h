@@ -29,6 +29,11 @@ Interface* handlerAs(const Registrations& handlers) {
 
 class WebViewHostTest : public testing::Test {
  protected:
+  // A script as the core hands it over: made for the application's site.
+  static PageScript pageScript(const std::string& body) {
+    return PageScript::forSite(*Url::parse("https://app.ai-qovin.com/"), body);
+  }
+
   PendingWindow pendingFor(const std::string& address) {
     PendingWindow pending;
     pending.entry.label = "main";

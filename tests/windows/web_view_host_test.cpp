@@ -188,8 +188,9 @@ TEST_F(WebViewHostTest, CurrentUrlScriptsAndResizing) {
   ASSERT_TRUE(url.ok());
   EXPECT_EQ(url.value(), "https://app.ai-qovin.com/chat");
   engine.log.clear();
-  EXPECT_TRUE(window->evaluateScript("window.__HOST_REPLY__(1)").ok());
-  EXPECT_EQ(engine.log, std::vector<std::string>{"view.ExecuteScript(window.__HOST_REPLY__(1))"});
+  EXPECT_TRUE(window->evaluateScript(pageScript("window.__HOST_REPLY__(1)")).ok());
+  EXPECT_EQ(engine.log,
+            std::vector<std::string>{"view.ExecuteScript(" + pageScript("window.__HOST_REPLY__(1)").text() + ")"});
   // The subclass keeps the view at the client size.
   engine.log.clear();
   SetWindowPos(window->hwnd(), nullptr, 0, 0, 700, 560, SWP_NOMOVE | SWP_NOZORDER);
@@ -231,7 +232,7 @@ TEST_F(WebViewHostTest, EveryObjectHandedOutIsBackToItsOwnReferenceAfterTheWindo
   pending.entry.transparent = true;
   pending.entry.fileDrop = true;
   open(pending);
-  EXPECT_TRUE(window->evaluateScript("1").ok());
+  EXPECT_TRUE(window->evaluateScript(pageScript("1")).ok());
   EXPECT_EQ(engine.postWebMessage(L"{}", L"https://app.ai-qovin.com/chat"), S_OK);
   ASSERT_TRUE(window->currentUrl().ok());
   engine.createChildWindow();
@@ -279,25 +280,28 @@ TEST_F(WebViewHostTest, AScriptFromAnotherThreadRunsOnTheEnginesThreadInOrder) {
   open(pendingFor("host://localhost/index.html"));
   std::vector<Status> results;
   std::thread other([&] {
-    results.push_back(window->evaluateScript("first()"));
-    results.push_back(window->evaluateScript("second()"));
+    results.push_back(window->evaluateScript(pageScript("first()")));
+    results.push_back(window->evaluateScript(pageScript("second()")));
   });
   other.join();
   ASSERT_EQ(results.size(), 2u);
   EXPECT_TRUE(results[0].ok() && results[1].ok());
   test::pumpMessages();
-  EXPECT_EQ(engine.executedScripts, (std::vector<std::string>{"first()", "second()"}));
+  EXPECT_EQ(engine.executedScripts,
+            (std::vector<std::string>{pageScript("first()").text(), pageScript("second()").text()}));
   EXPECT_EQ(std::count(engine.log.begin(), engine.log.end(), "view: called from another thread"), 0);
 }
 
 TEST_F(WebViewHostTest, AScriptTheEngineRefusesIsAnError) {
   open(pendingFor("host://localhost/index.html"));
-  engine.executeScriptResult = [](const std::string& script) { return script == "refused()" ? E_OUTOFMEMORY : S_OK; };
-  const Status refused = window->evaluateScript("refused()");
+  engine.executeScriptResult = [](const std::string& script) {
+    return script == pageScript("refused()").text() ? E_OUTOFMEMORY : S_OK;
+  };
+  const Status refused = window->evaluateScript(pageScript("refused()"));
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().describe().rfind("failed to run a script: ", 0), 0u) << refused.error().describe();
-  EXPECT_TRUE(window->evaluateScript("accepted()").ok());
-  EXPECT_EQ(engine.executedScripts, std::vector<std::string>{"accepted()"});
+  EXPECT_TRUE(window->evaluateScript(pageScript("accepted()")).ok());
+  EXPECT_EQ(engine.executedScripts, std::vector<std::string>{pageScript("accepted()").text()});
 }
 
 TEST_F(WebViewHostTest, AnInitializationScriptTheEngineRefusesFailsTheCreation) {

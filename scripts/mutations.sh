@@ -9,8 +9,10 @@
 #   # breaks: what goes wrong without the guard
 #   # caught-by: shell command, run from the scratch copy's root, that must fail
 #
-# The scratch copy (build/mutations/tree) keeps its build folders between
-# patches and runs, so each check builds only what its patch changed.
+# It checks what is committed. A check that fails because the patched tree
+# does not build counts as survived: the patch, not the guard, is wrong. The
+# scratch copy (build/mutations/tree) keeps its build folders between patches
+# and runs, so each check builds only what its patch changed.
 # Environment: MUTATIONS (run only patches whose name contains it),
 # MUTATION_MINUTES (time limit of one check, 30), MUTATION_PORT (the port
 # of the local test site the checks build and serve, 8643, so that a run
@@ -26,11 +28,12 @@ export MUTATION_PORT=${MUTATION_PORT:-8643}
 filter=${MUTATIONS:-}
 mkdir -p "$scratch"
 
-# The tree as it is when the run starts: edits made while it runs change
-# nothing of it.
+# The committed tree (HEAD), patches included: neither uncommitted edits nor
+# edits made while the run goes on change what is checked.
 base="$root/build/mutations/base"
+rm -rf "$base"
 mkdir -p "$base"
-rsync -a --delete --exclude=/build --exclude=/.git --exclude=node_modules "$root/" "$base/"
+git -C "$root" archive HEAD | tar -x -C "$base"
 
 # Content-compared and without the source's times: a file differs from the
 # scratch copy only where a patch left it, and then gets a fresh time, so
@@ -63,7 +66,11 @@ for patch in "$base"/tests/mutations/*.patch; do
   log="$root/build/mutations/$name.log"
   (cd "$scratch" && timeout --kill-after=30 "$((minutes * 60))" bash -c "$command") >"$log" 2>&1
   status=$?
-  if [ "$status" -ne 0 ]; then
+  if [ "$status" -ne 0 ] && grep -qE ': (fatal )?error: |ld returned [0-9]+ exit status|\*\*\* \[.*\] Error [0-9]+' "$log"; then
+    # A check that cannot be built has caught nothing: the patch is wrong.
+    echo "SURVIVED $name: the patched tree does not build (log: build/mutations/$name.log)"
+    survived=$((survived + 1))
+  elif [ "$status" -ne 0 ]; then
     echo "caught   $name (status $status): $breaks"
     caught=$((caught + 1))
   else

@@ -51,7 +51,7 @@ std::string_view loadFailureWords(LoadFailure failure, Language language) {
   switch (failure) {
     case LoadFailure::NameNotResolved:
       return zh ? "找不到服务器的名称。这台电脑可能没有联网。"
-                : "The server's name could not be found. The computer may be offline.";
+                : "The server name could not be found. The computer may be offline.";
     case LoadFailure::Disconnected: return zh ? "这台电脑的网络连接已断开。" : "The computer lost its network connection.";
     case LoadFailure::ServerUnreachable: return zh ? "无法连接到服务器。" : "The server could not be reached.";
     case LoadFailure::Timeout: return zh ? "服务器响应超时。" : "The server took too long to answer.";

@@ -53,8 +53,12 @@ class ApplicationTest : public ::testing::Test {
     return true;
   }
 
-  // The scripts the page was given since the last call.
-  std::vector<std::string> takeScripts() { return std::exchange(engine.executedScripts, {}); }
+  // The scripts that ran in the page since the last call (where their origin
+  // test let them).
+  std::vector<std::string> takeScripts() {
+    engine.executedScripts.clear();
+    return std::exchange(engine.ranScripts, {});
+  }
 
   // Once the application is gone and the engine's last completions have
   // run, every object the engine handed out is back to its own reference
@@ -120,13 +124,17 @@ TEST_F(ApplicationTest, APageCallIsAnsweredAndWindowEventsReachThePageUntilTheWi
   EXPECT_EQ(takeScripts(),
             std::vector<std::string>{replyScript(11, R"("Hello, Wine 世界! You've been greeted from C++!")")});
 
-  // A foreign document's call is refused, whatever the view shows.
+  // A foreign document's call is refused, whatever the view shows. The
+  // refusal is made for that document: the application's page never runs it.
   ASSERT_EQ(engine.postWebMessage(LR"({"cmd":"greet","name":"x","callback":13,"error":14})", L"https://evil.example/"),
             S_OK);
   ASSERT_TRUE(pumpUntil([&] { return !engine.executedScripts.empty(); }));
-  EXPECT_EQ(takeScripts(),
-            std::vector<std::string>{replyScript(
-                14, R"("Scope not defined for window `main` and URL `https://evil.example/`. See https://docs.ai-qovin.com/host/configuration#security.remoteAccess and https://docs.ai-qovin.com/host/security#remote-pages")")});
+  ASSERT_EQ(engine.executedScripts.size(), 1u);
+  EXPECT_NE(engine.executedScripts[0].find(replyScript(
+                14, R"("Scope not defined for window `main` and URL `https://evil.example/`. See https://docs.ai-qovin.com/host/configuration#security.remoteAccess and https://docs.ai-qovin.com/host/security#remote-pages")")),
+            std::string::npos)
+      << engine.executedScripts[0];
+  EXPECT_EQ(takeScripts(), std::vector<std::string>{});
 
   // The page listens to resizes: its record goes into the page, then the
   // listener's identifier comes back.
@@ -148,10 +156,8 @@ TEST_F(ApplicationTest, APageCallIsAnsweredAndWindowEventsReachThePageUntilTheWi
       "{\"width\":" + std::to_string(client.right) + ",\"height\":" + std::to_string(client.bottom) + "}";
   ASSERT_TRUE(pumpUntil([&] { return !engine.executedScripts.empty(); }));
   scripts = takeScripts();
-  // Made to run only in a document of the app's origin.
   EXPECT_NE(std::find(scripts.begin(), scripts.end(),
-                      R"(if(location.origin==="https://app.ai-qovin.com"){)" +
-                          buildDeliveryScript(app->eventPageNames(), "\"host://resize\"", "\"main\"", size) + "}"),
+                      buildDeliveryScript(app->eventPageNames(), "\"host://resize\"", "\"main\"", size)),
             scripts.end())
       << ::testing::PrintToString(scripts);
 

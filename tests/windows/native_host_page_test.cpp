@@ -3,6 +3,8 @@
 // appears in the active window, Return and Space press it, and its font is
 // made anew for a new monitor's DPI.
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -43,7 +45,14 @@ class NativeHostPageTest : public test::WebViewHostTest {
     }
   }
 
-  HWND button() const { return FindWindowExW(window->hwnd(), nullptr, L"Button", L"Try again"); }
+  HWND button() const { return GetDlgItem(window->hwnd(), kTryAgainControlId); }
+  HWND words() const { return FindWindowExW(window->hwnd(), nullptr, L"Static", nullptr); }
+
+  static std::wstring textOf(HWND control) {
+    wchar_t text[1024] = {};
+    GetWindowTextW(control, text, 1024);
+    return text;
+  }
 
   static bool loaded(const test::ScriptedEngine& e) {
     return std::find(e.log.begin(), e.log.end(), "view.Navigate(https://app.ai-qovin.com/)") != e.log.end();
@@ -60,6 +69,19 @@ class NativeHostPageTest : public test::WebViewHostTest {
 };
 
 TEST_F(NativeHostPageTest, TheButtonHasTheFocusWhenThePageAppears) { EXPECT_EQ(GetFocus(), button()); }
+
+// The words are in the user's UI language. Under Wine that follows the locale
+// the program runs in: scripts/test-windows.sh runs this test once in a
+// Chinese and once in an English locale, and QOVIN_EXPECTED_LANGUAGE says
+// which ("zh" or "en").
+TEST_F(NativeHostPageTest, ItsWordsAreInTheUsersLanguage) {
+  const char* expected = std::getenv("QOVIN_EXPECTED_LANGUAGE");
+  if (expected == nullptr) GTEST_SKIP() << "run by scripts/test-windows.sh in a given locale";
+  const bool chinese = std::string(expected) == "zh";
+  EXPECT_EQ(textOf(button()), chinese ? L"重试" : L"Try again");
+  const std::wstring headline = chinese ? L"无法重新启动助手的视图" : L"could not start the assistant's view again";
+  EXPECT_NE(textOf(words()).find(headline), std::wstring::npos);
+}
 
 TEST_F(NativeHostPageTest, ItsFontFollowsTheMonitorsDpi) {
   const LONG before = fontHeight(button());

@@ -5,8 +5,32 @@
 
 #include "test_support.h"
 
+#include <nlohmann/json.hpp>
+
+#include "base/url.h"
+
 namespace qovin::win32::test {
 namespace {
+
+// What the page at `address` runs of `script`, as an engine would: a script
+// with the host's test of `location.origin` or `location.href` runs (its body)
+// only where the test holds; any other script runs as it is.
+std::optional<std::string> runsIn(const std::string& script, const std::string& address) {
+  for (const std::string property : {"origin", "href"}) {
+    const std::string opening = "if(location." + property + "===";
+    if (script.rfind(opening, 0) != 0) continue;
+    const auto close = script.find("\"){", opening.size());
+    if (close == std::string::npos || script.back() != '}') return std::nullopt;
+    const auto value = nlohmann::json::parse(script.substr(opening.size(), close + 1 - opening.size()), nullptr, false);
+    const auto url = qovin::Url::parse(address);
+    if (!value.is_string() || !url) return std::nullopt;
+    const std::string here = property == "origin" ? url->origin() : url->href();
+    if (here != value.get<std::string>()) return std::nullopt;
+    return script.substr(close + 3, script.size() - close - 4);
+  }
+  return script;
+}
+
 
 using namespace webview2;
 
@@ -250,6 +274,7 @@ void ScriptedEngine::scriptView() {
         const HRESULT result = executeScriptResult ? executeScriptResult(narrow(a[0])) : S_OK;
         if (FAILED(result)) return result;
         executedScripts.push_back(narrow(a[0]));
+        if (auto body = runsIn(executedScripts.back(), narrow(source.c_str()))) ranScripts.push_back(std::move(*body));
         if (a[1] != nullptr) {
           if (hung_) {
             // Accepted, but run only once the page's script lets go.

@@ -201,6 +201,9 @@ class ScriptedEngine {
   HWND parent = nullptr;
   std::vector<HWND> childWindows;
   std::vector<std::string> executedScripts;
+  // Of those, what ran in the document at `source` (each script's body where
+  // its origin test held), as the runtime would run them.
+  std::vector<std::string> ranScripts;
   // The handlers the host registered; the engine holds a reference to each
   // until the controller closes (the environment's until removed).
   Registrations gotFocus, lostFocus, navigation, messages, resources, closeRequest, navigationCompleted,

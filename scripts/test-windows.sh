@@ -83,6 +83,28 @@ grep -E "^\[( +OK|  FAILED|  PASSED|==========)" "$work/gtest.log" | grep -v "^\
 grep -E ": Failure$" -A6 "$work/gtest.log" | head -60 || true
 check "GoogleTest program of the Windows backend under Wine (exit $gtest_status)" "$gtest_status"
 
+# 1b. The host's page the window draws itself speaks the user's UI language,
+# which Wine takes from the locale: the one test again, in Chinese and in
+# English (a zh_CN locale made for this run; bash would warn that it cannot
+# load it itself).
+mkdir -p "$work/locale"
+localedef -i zh_CN -f UTF-8 "$work/locale/zh_CN.UTF-8" >/dev/null 2>&1 || true
+cp "$stub_icu" "$WINEPREFIX/drive_c/windows/system32/icu.dll"
+for run in "zh_CN.UTF-8 zh" "C.UTF-8 en"; do
+  read -r locale language <<<"$run"
+  language_status=0
+  (
+    export LOCPATH="$work/locale" LC_ALL="$locale" LANG="$locale" QOVIN_EXPECTED_LANGUAGE="$language"
+    run_windows_gtest "$work/language.log" 120 --gtest_filter=NativeHostPageTest.ItsWordsAreInTheUsersLanguage
+  ) 2>/dev/null || language_status=$?
+  # Ran, not skipped: the test skips itself without the expected language.
+  grep -q '^\[  PASSED  \] 1 test' "$work/language.log" && ! grep -q 'SKIPPED' "$work/language.log" ||
+    language_status=${language_status/#0/1}
+  grep -E ": Failure$" -A4 "$work/language.log" | head -20 || true
+  check "the window's own host page in locale $locale: its words in $language (exit $language_status)" "$language_status"
+done
+rm -f "$WINEPREFIX/drive_c/windows/system32/icu.dll"
+
 # 2. Header settings, read back from the file.
 header=$(x86_64-w64-mingw32-objdump -p "$exe")
 header_ok=0

@@ -37,15 +37,7 @@ WINEPREFIX="$template" wineboot -i >/dev/null 2>&1
 WINEPREFIX="$template" wine reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d win10 /f >/dev/null 2>&1
 WINEPREFIX="$template" wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
 source tests/installer/test_signing.sh
-make_test_roots
-python3 -B tests/installer/download_server.py --state "$signing" >"$work/download-server.log" 2>&1 &
-download_server_pid=$!
-for _ in $(seq 100); do [ -s "$signing/ports" ] && break; sleep 0.1; done
-read -r proxy_port _ <"$signing/ports"
-make_test_downloads "http://127.0.0.1:$proxy_port/test.crl"
-for root_file in root.der lookalike.der; do
-  WINEPREFIX="$template" wine "$build/packaging/windows/trust_test_root.exe" "$(winepath -w "$signing/$root_file")"
-done
+WINEPREFIX="$template" start_signing_stand_ins
 source tests/installer/user_proxy.sh
 WINEPREFIX="$template" set_user_proxy 3 "127.0.0.1:$proxy_port"
 WINEPREFIX="$template" wineserver -w

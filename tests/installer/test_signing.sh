@@ -101,3 +101,19 @@ CNF
   openssl ca -config ca.cnf -keyfile root.key -cert root.pem -gencrl -out test.crl.pem >/dev/null 2>&1
   openssl crl -in test.crl.pem -outform DER -out test.crl
 )
+
+# start_signing_stand_ins: the test roots, the tests' download server (it is
+# also the proxy; its pid in $download_server_pid, its proxy port in
+# $proxy_port), the signed downloads whose revocation lists it serves, and the
+# two roots trusted in the current $WINEPREFIX, as the setup tests need them.
+start_signing_stand_ins() {
+  make_test_roots
+  python3 -B tests/installer/download_server.py --state "$signing" >"$work/download-server.log" 2>&1 &
+  download_server_pid=$!
+  for _ in $(seq 100); do [ -s "$signing/ports" ] && break; sleep 0.1; done
+  read -r proxy_port _ <"$signing/ports"
+  make_test_downloads "http://127.0.0.1:$proxy_port/test.crl"
+  for root_file in root.der lookalike.der; do
+    wine "$build/packaging/windows/trust_test_root.exe" "$(winepath -w "$signing/$root_file")"
+  done
+}

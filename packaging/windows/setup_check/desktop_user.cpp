@@ -1,5 +1,7 @@
 #include "desktop_user.h"
 
+#include "ascii_text.h"
+
 #include <windows.h>
 #include <exdisp.h>
 #include <sddl.h>
@@ -11,12 +13,6 @@
 
 namespace qovin::setup {
 namespace {
-
-std::string ascii(const std::wstring& text) {
-  std::string out;
-  for (const wchar_t c : text) out += (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '?';
-  return out;
-}
 
 // The account (DOMAIN\name, else the SID) a process token belongs to.
 std::optional<std::wstring> tokenUser(HANDLE token, std::wstring* sidText) {

@@ -1,5 +1,7 @@
 #include "download.h"
 
+#include "ascii_text.h"
+
 #include <windows.h>
 #include <shlwapi.h>
 #include <winhttp.h>
@@ -18,12 +20,6 @@ struct HandleCloser {
   void operator()(HINTERNET handle) const { WinHttpCloseHandle(handle); }
 };
 using Internet = std::unique_ptr<void, HandleCloser>;
-
-std::string ascii(const std::wstring& text) {
-  std::string out;
-  for (const wchar_t c : text) out += (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '?';
-  return out;
-}
 
 // A failed WinHTTP call, by what the user can do about it.
 DownloadFailure callFailure(const char* what, DWORD code) {

@@ -1,5 +1,7 @@
 #include "signature_check.h"
 
+#include "ascii_text.h"
+
 #include <windows.h>
 #include <softpub.h>
 #include <wincrypt.h>
@@ -12,12 +14,6 @@
 
 namespace qovin::setup {
 namespace {
-
-std::string ascii(const std::wstring& text) {
-  std::string out;
-  for (const wchar_t c : text) out += (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '?';
-  return out;
-}
 
 std::string hex(long code) {
   char text[16];

@@ -80,7 +80,7 @@ gtest_status=0
 run_windows_gtest "$work/gtest.log" 600 || gtest_status=$?
 rm -f "$WINEPREFIX/drive_c/windows/system32/icu.dll"
 grep -E "^\[( +OK|  FAILED|  PASSED|==========)" "$work/gtest.log" | grep -v "^\[       OK" || true
-grep -E ": Failure$" -A6 "$work/gtest.log" | head -60 || true
+grep -E ": Failure.?$" -A6 "$work/gtest.log" | head -60 || true
 check "GoogleTest program of the Windows backend under Wine (exit $gtest_status)" "$gtest_status"
 
 # 1b. The host's page the window draws itself speaks the user's UI language,
@@ -100,7 +100,7 @@ for run in "zh_CN.UTF-8 zh" "C.UTF-8 en"; do
   # Ran, not skipped: the test skips itself without the expected language.
   grep -q '^\[  PASSED  \] 1 test' "$work/language.log" && ! grep -q 'SKIPPED' "$work/language.log" ||
     language_status=${language_status/#0/1}
-  grep -E ": Failure$" -A4 "$work/language.log" | head -20 || true
+  grep -E ": Failure.?$" -A4 "$work/language.log" | head -20 || true
   check "the window's own host page in locale $locale: its words in $language (exit $language_status)" "$language_status"
 done
 rm -f "$WINEPREFIX/drive_c/windows/system32/icu.dll"

@@ -312,9 +312,10 @@ TEST_F(ApplicationTest, AfterTheBrowserProcessEndsTheApplicationComesBackInANewE
   ASSERT_TRUE(second.navigate(page));
   ASSERT_EQ(second.postWebMessage(LR"({"cmd":"__initialized","url":"https://app.ai-qovin.com/index.html","callback":1,"error":2})", page), S_OK);
   second.executedScripts.clear();
+  second.ranScripts.clear();
   ASSERT_EQ(second.postWebMessage(LR"({"cmd":"greet","name":"Wine 世界","callback":41,"error":42})", page), S_OK);
   ASSERT_TRUE(pumpUntil([&] { return !second.executedScripts.empty(); }));
-  EXPECT_EQ(second.executedScripts,
+  EXPECT_EQ(second.ranScripts,
             std::vector<std::string>{replyScript(41, R"("Hello, Wine 世界! You've been greeted from C++!")")});
 
   PostMessageW(hwnd, WM_CLOSE, 0, 0);

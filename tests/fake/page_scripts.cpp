@@ -9,9 +9,15 @@ namespace {
 std::optional<std::string> withoutOriginTest(const std::string& script) {
   static const std::string kGuard = "if(location.";
   if (script.rfind(kGuard, 0) != 0) return script;
-  const auto open = script.find("\"){");
-  if (open == std::string::npos || script.back() != '}') return std::nullopt;
-  return script.substr(open + 3, script.size() - open - 4);
+  // The tested value is a JSON string literal: its end is the first quote
+  // that no backslash escapes (an address may hold `"){` itself).
+  std::size_t at = script.find("===\"", kGuard.size());
+  if (at == std::string::npos) return std::nullopt;
+  for (at += 4; at < script.size() && script[at] != '"'; ++at) {
+    if (script[at] == '\\') ++at;
+  }
+  if (at >= script.size() || script.compare(at, 3, "\"){") != 0 || script.back() != '}') return std::nullopt;
+  return script.substr(at + 3, script.size() - at - 4);
 }
 
 }  // namespace

@@ -28,8 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   auto decoded = decodeInvokePayload(text);
   if (!decoded.ok()) {
-    if (scripts.size() != 1 || scripts[0] != buildDecodeErrorScript(decoded.error().message) ||
-        !fake::readConsoleError(scripts[0])) {
+    if (scripts.size() != 1 || fake::readConsoleError(scripts[0]) != "JSON error: " + decoded.error().message) {
       fuzz::fail("an undecodable text must give exactly one console error", input);
     }
     return 0;

@@ -31,7 +31,9 @@ std::vector<std::string> FuzzApp::send(const std::string& currentUrl, const std:
   app_->onPageMessage("main", currentUrl, text);
   platform_.settle();
   if (mainWindowGone()) return {};
-  return window.scripts();
+  // What the host handed over: a page at an address that is no URL runs none
+  // of it, but must still have been given its one answer.
+  return window.handedScripts();
 }
 
 std::vector<Answer> answersIn(const std::vector<std::string>& scripts) {

@@ -23,7 +23,7 @@ class FuzzApp {
   ~FuzzApp();
 
   // Sends `text` from the main window's page while it shows `currentUrl`,
-  // waits until all work is done, and returns the scripts the page was given.
+  // waits until all work is done, and returns the scripts handed to the engine.
   std::vector<std::string> send(const std::string& currentUrl, const std::string& text);
 
   bool mainWindowGone();

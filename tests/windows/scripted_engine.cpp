@@ -19,8 +19,14 @@ std::optional<std::string> runsIn(const std::string& script, const std::string& 
   for (const std::string property : {"origin", "href"}) {
     const std::string opening = "if(location." + property + "===";
     if (script.rfind(opening, 0) != 0) continue;
-    const auto close = script.find("\"){", opening.size());
-    if (close == std::string::npos || script.back() != '}') return std::nullopt;
+    // The value is a JSON string literal: it ends at the first quote no
+    // backslash escapes.
+    std::size_t close = opening.size() + 1;
+    while (close < script.size() && script[close] != '"') close += script[close] == '\\' ? 2 : 1;
+    if (script[opening.size()] != '"' || close >= script.size() || script.compare(close, 3, "\"){") != 0 ||
+        script.back() != '}') {
+      return std::nullopt;
+    }
     const auto value = nlohmann::json::parse(script.substr(opening.size(), close + 1 - opening.size()), nullptr, false);
     const auto url = qovin::Url::parse(address);
     if (!value.is_string() || !url) return std::nullopt;

@@ -244,33 +244,29 @@ gboolean WebViewHost::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* faili
 
 void WebViewHost::showHostPage(const HostPage& page) {
   cancelPendingHostPage();
-  const auto show = [](WebViewHost& host, const HostPage& shown) {
+  if (page.showAfter.count() == 0) {
     // At about:blank: not the application's origin, so the bridge refuses
     // whatever runs there and the host's events never reach it.
-    const std::string html = host.recovery_.html(shown);
-    webkit_web_view_load_html(host.view_.get(), html.c_str(), "about:blank");
-  };
-  if (page.showAfter.count() == 0) {
-    show(*this, page);
+    webkit_web_view_load_html(view_.get(), recovery_.html(page).c_str(), "about:blank");
     return;
   }
   // The view stays empty meanwhile: a web process that cannot live is not
-  // started again at once.
+  // started again at once. The page is shown as it is, without a delay.
   struct Pending {
     WebViewHost* host;
     HostPage page;
-    void (*show)(WebViewHost&, const HostPage&);
   };
-  auto* pending = new Pending{this, page, show};
+  HostPage now = page;
+  now.showAfter = std::chrono::seconds(0);
   pendingHostPage_ = g_timeout_add_seconds_full(
       G_PRIORITY_DEFAULT, static_cast<guint>(page.showAfter.count()),
       [](gpointer data) -> gboolean {
-        auto* p = static_cast<Pending*>(data);
-        p->host->pendingHostPage_ = 0;
-        p->show(*p->host, p->page);
+        auto* pending = static_cast<Pending*>(data);
+        pending->host->pendingHostPage_ = 0;
+        pending->host->showHostPage(pending->page);
         return G_SOURCE_REMOVE;
       },
-      pending, [](gpointer data) { delete static_cast<Pending*>(data); });
+      new Pending{this, std::move(now)}, [](gpointer data) { delete static_cast<Pending*>(data); });
 }
 
 void WebViewHost::cancelPendingHostPage() {

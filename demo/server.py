@@ -11,6 +11,13 @@ For tests: with --log-requests every GET is appended to --reports as well
 /unreachable/ is answered by closing the connection, as a server that cannot
 be reached would.
 
+Also for tests: a GET of /NAME?held answers with the headers of the site's
+file NAME at once and with its body only once a file NAME.release appears
+in --site (at most a minute later): an engine commits a document when its
+first bytes arrive, so a test chooses that moment. The server reports
+{"kind": "held"} when it sends the headers and {"kind": "released"} when
+it sends the body.
+
 Python standard library only. The certificate comes from
 scripts/make-test-ca.sh; the program trusts its authority from outside.
 """
@@ -19,6 +26,7 @@ import argparse
 import functools
 import http.server
 import json
+import os
 import socket
 import ssl
 import sys
@@ -58,6 +66,10 @@ class Handler(http.server.SimpleHTTPRequestHandler):
                 self.close_connection = True
                 self.connection.shutdown(socket.SHUT_RDWR)
                 return
+        address = urllib.parse.urlsplit(self.path)
+        if "held" in urllib.parse.parse_qs(address.query, keep_blank_values=True):
+            self.send_held(address.path.lstrip("/"))
+            return
         if self.path == "/reports":
             with self.lock:
                 try:
@@ -72,6 +84,29 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.wfile.write(data)
             return
         super().do_GET()
+
+    def send_held(self, name):
+        site = self.directory
+        if "/" in name or name.startswith(".") or not os.path.isfile(os.path.join(site, name)):
+            self.send_error(404)
+            return
+        with open(os.path.join(site, name), "rb") as source:
+            body = source.read()
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html; charset=utf-8")
+        self.send_header("Content-Length", str(len(body)))
+        # Otherwise the engine waits for the first bytes to sniff the type
+        # before it even decides on the response.
+        self.send_header("X-Content-Type-Options", "nosniff")
+        self.end_headers()
+        self.wfile.flush()
+        self.append_report({"kind": "held", "path": self.path, "time": time.time()})
+        release = os.path.join(site, name + ".release")
+        deadline = time.monotonic() + 60
+        while not os.path.exists(release) and time.monotonic() < deadline:
+            time.sleep(0.01)
+        self.append_report({"kind": "released", "path": self.path, "time": time.time()})
+        self.wfile.write(body)
 
     def end_headers(self):
         # Every start shows the current files. An address that asks to be

@@ -448,15 +448,50 @@ def check_going_back_shows_a_new_document_whose_listeners_decide_the_close(sessi
 
 
 def check_answers_never_run_in_a_foreign_document(session):
+    """The race made to happen. The application's page calls the host without
+    pause (answers, a listener store, decode errors) while it leaves for
+    another origin, whose document the server holds. Stopped, the host lets
+    the calls pile up behind the engine's question about the released
+    document; then it runs in short slices only, so that the engine commits
+    the document and runs its first script while most of the calls are still
+    in the host's queue. Resumed, the host answers them, as the shown
+    document's, before it hears of the commit: nothing of that may run in
+    the other origin's document."""
     program = session.open("answers-foreign.html")
+    release = os.path.join(session.site, "answers-foreign.html.release")
     try:
         assert session.wait_report("calling", 30), f"the page never called: {session.read_reports()}"
-        assert session.wait_report("foreign-done", 30), f"the other origin never loaded: {session.read_reports()}"
-        leaked = [r for r in session.read_reports() if r["kind"] == "leaked"]
-        assert not leaked, f"answers of the app's page ran in the other origin's document: {leaked[:3]}"
+        assert session.wait_report("held", 30), f"the other origin's page was never asked for: {session.read_reports()}"
+        time.sleep(0.5)  # the host hears that the load started
+        os.kill(program.pid, signal.SIGSTOP)
+        try:
+            open(release, "w").close()
+            time.sleep(2.0)
+            throttled_at = time.time()
+            deadline = time.monotonic() + 20
+            while not session.wait_report("hooked", 0) and time.monotonic() < deadline:
+                os.kill(program.pid, signal.SIGCONT)
+                time.sleep(0.002)
+                os.kill(program.pid, signal.SIGSTOP)
+                time.sleep(0.05)
+        finally:
+            resumed_at = time.time()
+            os.kill(program.pid, signal.SIGCONT)
+        hooked, left = session.wait_report("hooked", 0), session.wait_report("left", 10)
+        assert hooked and left and throttled_at < left["at"] / 1000 <= hooked["at"] / 1000 < resumed_at, \
+            f"the other origin's document did not start while the host ran in slices " \
+            f"({throttled_at:.3f} to {resumed_at:.3f}): {left}, {hooked}"
+        done = session.wait_report("foreign-done", 30)
+        assert done, f"the other origin never finished: {session.read_reports()}"
+        leaked = [r["text"] for r in session.read_reports() if r["kind"] == "leaked"]
+        assert not leaked and done["leaked"] == 0, \
+            f"{done['leaked']} scripts for the app's page ran in the other origin's document, " \
+            f"their kinds: {done['kinds']}; the first: {leaked}"
         close_normally(session, program, "after the close request")
     finally:
         finish(program, 0)
+        if os.path.exists(release):
+            os.unlink(release)
 
 
 def check_other_origin_is_refused_but_may_signal_load(session):

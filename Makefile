@@ -9,7 +9,7 @@ JOBS ?= 2
 # it enters (the build's own lines say what it does).
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all help deps gui-deps build run e2e e2e-asan e2e-asan-run bench bench-probes bench-slots bench-windows test test-page test-tsan fuzz \
+.PHONY: all help deps gui-deps build run e2e e2e-asan e2e-asan-run bench bench-change bench-probes bench-slots bench-windows test test-page test-tsan fuzz \
 	windows windows-core test-windows installer package lintian test-package test-fresh-root mutations clean
 
 all: build ## the same as build
@@ -105,6 +105,15 @@ bench: deps gui-deps ## whole-program figures against the bare engine, each goal
 		--rounds $(BENCH_ROUNDS) --warmup $(BENCH_WARMUP) --max-load $(BENCH_MAX_LOAD) \
 		--max-steal $(BENCH_MAX_STEAL) --idle-rounds $(BENCH_IDLE_ROUNDS) --idle-seconds $(BENCH_IDLE_SECONDS) \
 		--json build/bench-last-run.json
+
+# What one change did to greet's round trips: BEFORE is the commit before
+# it, or a patch that takes it back (scripts/bench-change.sh). Not part of
+# `make test`.
+BEFORE ?=
+bench-change: deps gui-deps ## greet's round trips before and after one change (BEFORE=commit or patch)
+	@test -n "$(BEFORE)" || { echo "make bench-change BEFORE=<commit or patch that takes the change back>" >&2; exit 2; }
+	DEMO_PORT=$(DEMO_PORT) JOBS=$(JOBS) scripts/bench-change.sh $(BEFORE) --rounds $(BENCH_ROUNDS) \
+		--warmup $(BENCH_WARMUP) --max-load $(BENCH_MAX_LOAD) --max-steal $(BENCH_MAX_STEAL) --small 1000
 
 # Probes of the answer slots on window: window's own property count, global
 # reads before and after a pass of calls, the slots with window padded with

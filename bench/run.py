@@ -274,6 +274,30 @@ def describe_idle(figures, program):
     return "  ".join(f"{role} {cpu[role]:.2f} % {woke[role]:.1f}/s" for role in procs.ROLES)
 
 
+def measure_change(args):
+    """Paired rounds of two builds of the same program, before a change and
+    after it, on greet's three text sizes; each round's after / before."""
+    refuse_missing("scripts/bench-change.sh", args.qovin, args.before)
+    session = e2e.Session(os.path.abspath(args.qovin), args.port)
+    channels = [["greet", 0], ["greet", MB], ["greet", 10 * MB]]
+    programs = [{"name": name, "binary": os.path.abspath(binary), "title": "QOVIN", "args": [], "channels": channels}
+                for name, binary in (("before", args.before), ("after", args.qovin))]
+    try:
+        start_site(session)
+        rounds = paired_rounds(programs, args.warmup + args.rounds,
+                               lambda p: trip_run(session, p["name"], p["binary"], p["title"], p["args"],
+                                                  p["channels"], args.small),
+                               lambda figures, p: "  ".join(f"greet {size_name(s)} {figures[f'greet-{s}'] * 1000:.1f} us"
+                                                            for _, s in channels))
+    finally:
+        session.stop()
+    if args.json:
+        with open(args.json, "w", encoding="utf-8") as out:
+            json.dump({"rounds": rounds, "warmup": args.warmup}, out, indent=1)
+    verdicts.change_report(rounds[args.warmup:], args.warmup, args.max_load, args.max_steal / 100)
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser(description="qovin against the bare engine, paired rounds")
     parser.add_argument("--qovin", help="qovin-local, built for https://localhost:PORT/")
@@ -292,6 +316,8 @@ def main():
     parser.add_argument("--qovin-reply", action="store_true",
                         help="the qovin program is qovin-bench, whose page also has the bare reply channel: "
                         "F then takes turns with greet in the same page")
+    parser.add_argument("--before", help="measure a change instead: qovin-bench built from the tree before it; "
+                        "paired rounds of that and --qovin on greet's texts, each after / before")
     parser.add_argument("--json", help="also write every round's figures here")
     parser.add_argument("--from-json", help="measure nothing: the verdicts of the rounds an earlier run wrote "
                         "with --json, under this run's thresholds")
@@ -302,6 +328,10 @@ def main():
         verdicts.report(saved["rounds"][saved["warmup"]:], saved["idle"], saved["warmup"], args.max_load,
                         args.max_steal / 100, small_only=args.small_only)
         return 0
+    if args.before:
+        if not (args.qovin and args.port):
+            parser.error("--qovin, --before and --port are needed to measure a change")
+        return measure_change(args)
     if not (args.qovin and args.baseline and args.port):
         parser.error("--qovin, --baseline and --port are needed to measure")
     refuse_missing("make bench", args.qovin, args.baseline)

@@ -183,3 +183,21 @@ def report(rounds, idle_rounds, warmup, max_load, max_steal, small_only=False):
             idle_report(quiet)
         else:
             print("every idle round was discarded as measured on a busy machine: no verdict for idle")
+
+
+def change_report(rounds, warmup, max_load, max_steal):
+    """A change measured: each round's after / before on greet's texts."""
+    print(f"protocol: {warmup} warm-up rounds thrown away; paired rounds of the builds before and after the "
+          "change, alternating the first; median of the rounds' own after / before with a seeded bootstrap "
+          "95 % interval")
+    kept = kept_rounds(rounds, max_load, max_steal, "round trips")
+    if not kept:
+        print("every round was discarded as measured on a busy machine: no figure")
+        return
+    print("after / before (under 1: the change made it faster):")
+    for size in (0, MB, 10 * MB):
+        name = "5 B" if size == 0 else f"{size // MB} MB"
+        ratio_line(kept, f"greet, {name} name", ("after", f"greet-{size}"), ("before", f"greet-{size}"))
+        before = statistics.median(r["before"][f"greet-{size}"] for r in kept)
+        after = statistics.median(r["after"][f"greet-{size}"] for r in kept)
+        print(f"  {'':46} medians: before {before * 1000:.1f} us, after {after * 1000:.1f} us")

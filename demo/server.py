@@ -95,8 +95,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         self.send_response(200)
         self.send_header("Content-Type", "text/html; charset=utf-8")
         self.send_header("Content-Length", str(len(body)))
-        # Otherwise the engine waits for the first bytes to sniff the type
-        # before it even decides on the response.
+        # The declared type stands: nothing for the engine to sniff from
+        # bytes it does not have yet.
         self.send_header("X-Content-Type-Options", "nosniff")
         self.end_headers()
         self.wfile.flush()

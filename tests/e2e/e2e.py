@@ -451,8 +451,9 @@ def check_answers_never_run_in_a_foreign_document(session):
     """The race made to happen. The application's page calls the host without
     pause (answers, a listener store, decode errors) while it leaves for
     another origin, whose document the server holds. Stopped, the host lets
-    the calls pile up behind the engine's question about the released
-    document; then it runs in short slices only, so that the engine commits
+    the calls pile up while the document is released (the engine needs the
+    host before it commits it); then the host runs in short slices only, so
+    that the engine commits
     the document and runs its first script while most of the calls are still
     in the host's queue. Resumed, the host answers them, as the shown
     document's, before it hears of the commit: nothing of that may run in

@@ -453,11 +453,10 @@ def check_answers_never_run_in_a_foreign_document(session):
     another origin, whose document the server holds. Stopped, the host lets
     the calls pile up while the document is released (the engine needs the
     host before it commits it); then the host runs in short slices only, so
-    that the engine commits
-    the document and runs its first script while most of the calls are still
-    in the host's queue. Resumed, the host answers them, as the shown
-    document's, before it hears of the commit: nothing of that may run in
-    the other origin's document."""
+    that the engine commits the document and runs its first script while
+    most of the calls are still in the host's queue. Resumed, the host
+    answers them, as the shown document's, before it hears of the commit:
+    nothing of that may run in the other origin's document."""
     program = session.open("answers-foreign.html")
     release = os.path.join(session.site, "answers-foreign.html.release")
     try:

@@ -109,6 +109,7 @@ bench: deps gui-deps ## whole-program figures against the bare engine, each goal
 # What one change did to greet's round trips: BEFORE is the commit before
 # it, or a patch that takes it back (scripts/bench-change.sh). Not part of
 # `make test`.
+## make bench-change: the commit before the change, or a patch that takes it back
 BEFORE ?=
 bench-change: deps gui-deps ## greet's round trips before and after one change (BEFORE=commit or patch)
 	@test -n "$(BEFORE)" || { echo "make bench-change BEFORE=<commit or patch that takes the change back>" >&2; exit 2; }

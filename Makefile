@@ -106,9 +106,8 @@ bench: deps gui-deps ## whole-program figures against the bare engine, each goal
 		--max-steal $(BENCH_MAX_STEAL) --idle-rounds $(BENCH_IDLE_ROUNDS) --idle-seconds $(BENCH_IDLE_SECONDS) \
 		--json build/bench-last-run.json
 
-# What one change did to greet's round trips: BEFORE is the commit before
-# it, or a patch that takes it back (scripts/bench-change.sh). Not part of
-# `make test`.
+# What one change did to greet's round trips (scripts/bench-change.sh).
+# Not part of `make test`.
 ## make bench-change: the commit before the change, or a patch that takes it back
 BEFORE ?=
 bench-change: deps gui-deps ## greet's round trips before and after one change (BEFORE=commit or patch)

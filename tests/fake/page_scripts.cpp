@@ -1,23 +1,17 @@
 #include "fake/page_scripts.h"
 
+#include <utility>
+
+#include "fake/script_guard.h"
+
 namespace qovin::fake {
 
 namespace {
 
-// Every script the host hands over is made to run only in a document of its
-// origin (or at its address); what is inside that test is read the same way.
 std::optional<std::string> withoutOriginTest(const std::string& script) {
-  static const std::string kGuard = "if(location.";
-  if (script.rfind(kGuard, 0) != 0) return script;
-  // The tested value is a JSON string literal: its end is the first quote
-  // that no backslash escapes (an address may hold `"){` itself).
-  std::size_t at = script.find("===\"", kGuard.size());
-  if (at == std::string::npos) return std::nullopt;
-  for (at += 4; at < script.size() && script[at] != '"'; ++at) {
-    if (script[at] == '\\') ++at;
-  }
-  if (at >= script.size() || script.compare(at, 3, "\"){") != 0 || script.back() != '}') return std::nullopt;
-  return script.substr(at + 3, script.size() - at - 4);
+  auto guard = readScriptGuard(script);
+  if (!guard) return std::nullopt;
+  return std::move(guard->body);
 }
 
 }  // namespace

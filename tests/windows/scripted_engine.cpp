@@ -5,7 +5,7 @@
 
 #include "test_support.h"
 
-#include <nlohmann/json.hpp>
+#include "fake/script_guard.h"
 
 #include "base/url.h"
 
@@ -16,25 +16,13 @@ namespace {
 // with the host's test of `location.origin` or `location.href` runs (its body)
 // only where the test holds; any other script runs as it is.
 std::optional<std::string> runsIn(const std::string& script, const std::string& address) {
-  for (const std::string property : {"origin", "href"}) {
-    const std::string opening = "if(location." + property + "===";
-    if (script.rfind(opening, 0) != 0) continue;
-    // The value is a JSON string literal: it ends at the first quote no
-    // backslash escapes.
-    std::size_t close = opening.size() + 1;
-    while (close < script.size() && script[close] != '"') close += script[close] == '\\' ? 2 : 1;
-    if (script[opening.size()] != '"' || close >= script.size() || script.compare(close, 3, "\"){") != 0 ||
-        script.back() != '}') {
-      return std::nullopt;
-    }
-    const auto value = nlohmann::json::parse(script.substr(opening.size(), close + 1 - opening.size()), nullptr, false);
-    const auto url = qovin::Url::parse(address);
-    if (!value.is_string() || !url) return std::nullopt;
-    const std::string here = property == "origin" ? url->origin() : url->href();
-    if (here != value.get<std::string>()) return std::nullopt;
-    return script.substr(close + 3, script.size() - close - 4);
-  }
-  return script;
+  auto guard = fake::readScriptGuard(script);
+  if (!guard) return std::nullopt;
+  if (guard->property.empty()) return std::move(guard->body);
+  const auto url = qovin::Url::parse(address);
+  if (!url || (guard->property != "origin" && guard->property != "href")) return std::nullopt;
+  if ((guard->property == "origin" ? url->origin() : url->href()) != guard->value) return std::nullopt;
+  return std::move(guard->body);
 }
 
 
